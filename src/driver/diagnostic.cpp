@@ -1,0 +1,87 @@
+#include "driver/diagnostic.h"
+
+#include <cstdio>
+
+#include "driver/run_program.h"
+
+namespace quintora {
+
+const char* describeCompileError(int code) {
+    switch (code) {
+        case 2:
+            return "expected an upper-case hex digit, a command or a note here";
+        case 3:
+            return "argument out of range (voice, waveform, key, tempo unit or letter)";
+        case 4:
+            return "part id already used by \"P\", or not yet defined for \"R\"";
+        case 6:
+            return "note length above 255 ticks";
+        case 7:
+            return "more than 255 notes in one voice before the next bar line";
+        case 8:
+            return "the compiled score does not fit in 65,536 bytes";
+        default:
+            return "error in the score";
+    }
+}
+
+TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t offset) {
+    // The last two bytes are the appended LF and the end mark: a fault there is
+    // at the end of the file itself.
+    const std::size_t fileLength = scoreText.size() >= 2 ? scoreText.size() - 2 : 0;
+    if (offset > fileLength) {
+        offset = fileLength;
+    }
+    TextPosition position;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (scoreText[i] == '\n') {
+            ++position.line;
+            lineStart = i + 1;
+        }
+    }
+    position.column = static_cast<std::int32_t>(offset - lineStart);
+    return position;
+}
+
+std::string compileDiagnostic(const char* path, std::span<const std::uint8_t> scoreText,
+                              const CompileError& error) {
+    const TextPosition position = textPosition(scoreText, error.offset);
+    std::string out = "quintora: ";
+    out += path;
+    out += ':' + std::to_string(position.line) + ':' + std::to_string(position.column) +
+           ": error " + std::to_string(error.code) + ": " + describeCompileError(error.code) + '\n';
+    // The source line, then a caret under the column (column 1 = first byte).
+    std::size_t lineStart = 0;
+    std::int32_t line = 1;
+    const std::size_t fileLength = scoreText.size() >= 2 ? scoreText.size() - 2 : 0;
+    for (std::size_t i = 0; i < fileLength && line < position.line; ++i) {
+        if (scoreText[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    std::size_t lineEnd = lineStart;
+    while (lineEnd < fileLength && scoreText[lineEnd] != '\n') {
+        ++lineEnd;
+    }
+    std::string caret;
+    for (std::size_t i = lineStart; i < lineEnd; ++i) {
+        const std::uint8_t byte = scoreText[i];
+        // Control bytes would upset the terminal: show them as spaces.
+        out += (byte < 0x20 || byte == 0x7F) ? ' ' : static_cast<char>(byte);
+    }
+    out += '\n';
+    if (position.column > 0) {
+        caret.assign(static_cast<std::size_t>(position.column - 1), ' ');
+    }
+    out += caret + "^\n";
+    return out;
+}
+
+void printCompileDiagnostic(const char* path, std::span<const std::uint8_t> scoreText,
+                            const CompileError& error) {
+    std::fputs(compileDiagnostic(path, scoreText, error).c_str(), stderr);
+}
+
+}  // namespace quintora

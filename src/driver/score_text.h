@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quintora {
+
+// Files whose length cannot be queried (pipes, devices) are read to their end,
+// up to this much; more counts as a failed read.
+inline constexpr std::size_t streamedTextLimit = 64u << 20;
+
+// The text-mode conversion: a Ctrl-Z (0x1A) ends the text; CR LF becomes LF;
+// every other byte, a lone CR included, stays. Linux has no text mode, so the
+// loader does this itself.
+std::vector<std::uint8_t> convertText(std::span<const std::uint8_t> raw);
+
+// The score text as the reader wants it: the converted text, one LF, the end
+// mark 0xFF.
+std::vector<std::uint8_t> makeScoreText(std::span<const std::uint8_t> raw);
+
+// Loads and converts the file at `path`. Throws Failure{ExitCode::Usage} when it
+// cannot be opened or read, std::bad_alloc when memory runs out.
+std::vector<std::uint8_t> loadScoreText(const char* path);
+
+// The console echo of the first eight lines: every LF written as CR LF, then
+// one more CR LF. `scoreText` is as makeScoreText gives it.
+std::vector<std::uint8_t> scoreHeadEcho(std::span<const std::uint8_t> scoreText);
+
+}  // namespace quintora
