@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/score_arena.h"
+#include "tables/sound_tables.h"
+
+namespace quintora {
+
+class WaveOutput;
+
+enum class RenderOutcome { Finished, KeyAbort };
+
+// Plays the whole part list through `output`: the opening call, every full
+// block, the last partial block (0 words included) and the closing call.
+// Returns KeyAbort as soon as submitBlock reports a key press.
+RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, WaveOutput& output);
+
+// Number of output words the whole score lasts (a pre-pass, no sound).
+std::uint64_t scoreLengthInWords(const ScoreArena& arena, const SoundTables& tables);
+
+}  // namespace quintora

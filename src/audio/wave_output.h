@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "audio/keyboard.h"
+#include "audio/wave_device.h"
+
+namespace quintora {
+
+inline constexpr std::int32_t blockWords = 32768;  // stereo words per block, 65,536 bytes
+
+// The two-slot block logic in front of a wave output device.
+class WaveOutput {
+public:
+    WaveOutput(WaveDevice& device, Keyboard& keyboard) : device_(device), keyboard_(keyboard) {}
+
+    // First call (not yet open): opens the device, returns slot 0's block.
+    // count 1..32768: queues `buffer` with that many words, returns a free block.
+    // count 0: gives `buffer` back unplayed, returns a free block.
+    // count < 0: waits for both slots, releases everything, closes; returns nullptr.
+    // Returns nullptr when a key was pressed during a wait (keyAborted() then
+    // tells): the caller stops at once. Throws Failure with ExitCode::Device
+    // (open, prepare, write, unprepare refused) or ExitCode::Memory.
+    std::uint16_t* submitBlock(std::uint16_t* buffer, std::int32_t count);
+
+    bool keyAborted() const { return keyAborted_; }
+
+private:
+    struct Slot {
+        DeviceMemory* dataMemory = nullptr;
+        std::uint8_t* data = nullptr;
+        DeviceMemory* headerMemory = nullptr;
+        WaveHeader* header = nullptr;
+    };
+
+    WaveDevice& device_;
+    Keyboard& keyboard_;
+    bool open_ = false;
+    bool keyAborted_ = false;
+    std::array<Slot, 2> slots_{};
+};
+
+}  // namespace quintora
