@@ -54,7 +54,7 @@ int runProgram(int argc, char** argv, const ProgramSpec& spec) {
     }
     try {
         if (argc != spec.argumentCount) {
-            return exitWithCode(ExitCode::Usage);
+            return fail(Failure{ExitCode::Usage, std::string("usage: ") + spec.usage});
         }
         const char* path = argv[1];
         std::unique_ptr<Compilation> compilation;

@@ -14,6 +14,7 @@ namespace quintora {
 // compiled score.
 struct ProgramSpec {
     int argumentCount = 2;  // argc, the program's own name included
+    const char* usage = "quintora SCORE";  // shown on stderr when the count is wrong
     bool showBanner = true;
     // Given the compiled score, its sound tables and the arguments. May throw
     // Failure or std::bad_alloc; returns how playback ended.
