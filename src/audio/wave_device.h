@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quintora {
 
@@ -55,6 +56,15 @@ public:
     virtual bool unprepare(WaveHeader& header) = 0;
     // Plays out what is queued, then closes.
     virtual void close() = 0;
+
+    // Drops whatever is still queued at once, without playing it out: the
+    // block logic was left without its closing call (a key abort or a
+    // failure). Afterwards the device touches no block memory.
+    virtual void abandon() {}
+
+    // Why the last refused operation was refused, for a person; empty when
+    // the device has nothing to add.
+    virtual std::string lastError() const { return {}; }
 
     // Device-readable memory. allocate and lock return nullptr when refused.
     virtual DeviceMemory* allocate(std::size_t bytes);

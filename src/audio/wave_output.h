@@ -15,6 +15,13 @@ class WaveOutput {
 public:
     WaveOutput(WaveDevice& device, Keyboard& keyboard) : device_(device), keyboard_(keyboard) {}
 
+    // Left without its closing call (a failure or a key abort), it has the
+    // device drop what is queued and frees the blocks; nothing else is done.
+    ~WaveOutput();
+
+    WaveOutput(const WaveOutput&) = delete;
+    WaveOutput& operator=(const WaveOutput&) = delete;
+
     // First call (not yet open): opens the device, returns slot 0's block.
     // count 1..32768: queues `buffer` with that many words, returns a free block.
     // count 0: gives `buffer` back unplayed, returns a free block.
@@ -34,9 +41,21 @@ private:
         WaveHeader* header = nullptr;
     };
 
+    void open();
+    void allocateSlot(Slot& slot);
+    // Whether the device is finished with the slot's block (or never had it);
+    // reads the flags afresh on every call.
+    bool isFree(const Slot& slot) const;
+    // Takes the pending key press and remembers the abort.
+    std::uint16_t* abortOnKey();
+    std::uint16_t* close();
+    // Frees the blocks; `unprepare` first undoes the preparation of played ones.
+    void releaseSlots(bool unprepare);
+
     WaveDevice& device_;
     Keyboard& keyboard_;
     bool open_ = false;
+    bool closed_ = false;
     bool keyAborted_ = false;
     std::array<Slot, 2> slots_{};
 };

@@ -1,0 +1,32 @@
+// quintora-export SCORE OUT: compiles the score and writes its sound to the
+// file OUT instead of the speaker: WAV (8-bit unsigned, stereo, 11025 Hz), RF64
+// when longer than a WAV can hold, FLAC when OUT ends in ".flac". As fast as
+// the disk allows: no pacing, no keyboard.
+#include "audio/file_wave_device.h"
+#include "audio/keyboard.h"
+#include "audio/voice_mixer.h"
+#include "audio/wave_output.h"
+#include "driver/exit_code.h"
+#include "driver/run_program.h"
+
+int main(int argc, char** argv) {
+    quintora::ProgramSpec spec;
+    spec.argumentCount = 3;
+    spec.showBanner = true;
+    spec.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
+                   char** arguments) {
+        quintora::FileWaveDevice device(arguments[2],
+                                        quintora::scoreLengthInWords(compilation.arena, tables));
+        quintora::NoKeyboard keyboard;
+        quintora::RenderOutcome outcome;
+        {
+            quintora::WaveOutput output(device, keyboard);
+            outcome = quintora::renderScore(compilation.arena, tables, output);
+        }
+        if (!device.finished()) {
+            throw quintora::Failure{quintora::ExitCode::Device, device.lastError()};
+        }
+        return outcome;
+    };
+    return quintora::runProgram(argc, argv, spec);
+}
