@@ -1,0 +1,66 @@
+// Compiles arbitrary bytes as a score file, as the player loads it. A score
+// either compiles into a part list that keeps every promise to the mixer, or
+// stops with exactly one compile error of a known code at a position inside
+// the text. Anything else traps.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "compiler/compile_error.h"
+#include "compiler/compile_score.h"
+#include "driver/diagnostic.h"
+#include "driver/score_text.h"
+#include "part_list_check.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "fuzz_compile: %s\n", what.c_str());
+    __builtin_trap();
+}
+
+bool knownCode(int code) {
+    return code == 2 || code == 3 || code == 4 || code == 6 || code == 7 || code == 8;
+}
+
+// The error and the person's diagnostic built from it.
+void checkError(const std::vector<std::uint8_t>& text, const quintora::CompileError& error) {
+    if (!knownCode(error.code)) {
+        fail("compile error code " + std::to_string(error.code));
+    }
+    if (error.offset > text.size() - 1) {
+        fail("compile error offset " + std::to_string(error.offset) + " past the end mark");
+    }
+    if (error.line < 1) {
+        fail("compile error line " + std::to_string(error.line));
+    }
+    const std::string message = quintora::compileDiagnostic("score.qnt", text, error);
+    std::size_t lines = 0;
+    for (char ch : message) {
+        lines += ch == '\n' ? 1 : 0;
+    }
+    if (message.rfind("quintora: score.qnt:", 0) != 0 || lines != 3 || message.back() != '\n') {
+        fail("diagnostic is not three lines: " + message);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t> text = quintora::makeScoreText(std::span(data, size));
+    auto compilation = std::make_unique<quintora::Compilation>(text);
+    try {
+        quintora::compileScore(*compilation);
+    } catch (const quintora::CompileError& error) {
+        checkError(text, error);
+        return 0;
+    }
+    if (const std::string fault = quintora::brokenPromise(*compilation); !fault.empty()) {
+        fail(fault);
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+// The loader's text conversion against a plain model of it, the score text
+// that the reader gets, and the echo of its first eight lines.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "driver/score_text.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_text: %s\n", what);
+    __builtin_trap();
+}
+
+// The conversion written as plainly as it can be said: Ctrl-Z ends the text,
+// CR LF becomes LF, everything else (a lone CR included) stays.
+std::vector<std::uint8_t> modelConversion(std::span<const std::uint8_t> raw) {
+    std::vector<std::uint8_t> out;
+    std::size_t i = 0;
+    while (i < raw.size() && raw[i] != 0x1A) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+            out.push_back('\n');
+            i += 2;
+        } else {
+            out.push_back(raw[i]);
+            i += 1;
+        }
+    }
+    return out;
+}
+
+// The echo: the text up to the eighth line end (the appended LF counts), each
+// LF as CR LF, then CR LF.
+std::vector<std::uint8_t> modelEcho(std::span<const std::uint8_t> text) {
+    std::vector<std::uint8_t> out;
+    int lines = 0;
+    for (std::uint8_t byte : text) {
+        if (byte == '\n') {
+            out.push_back('\r');
+        }
+        out.push_back(byte);
+        if (byte == '\n' && ++lines == 8) {
+            break;
+        }
+    }
+    out.push_back('\r');
+    out.push_back('\n');
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> raw(data, size);
+    const std::vector<std::uint8_t> text = quintora::convertText(raw);
+    const std::vector<std::uint8_t> model = modelConversion(raw);
+    if (text != model) {
+        fail("convertText differs from the model");
+    }
+    if (text.size() > size) {
+        fail("the conversion made the text longer");
+    }
+    if (std::find(text.begin(), text.end(), std::uint8_t{0x1A}) != text.end()) {
+        fail("a Ctrl-Z survived the conversion");
+    }
+
+    const std::vector<std::uint8_t> scoreText = quintora::makeScoreText(raw);
+    if (scoreText.size() != text.size() + 2 || scoreText[text.size()] != '\n' ||
+        scoreText.back() != 0xFF || !std::equal(text.begin(), text.end(), scoreText.begin())) {
+        fail("makeScoreText is not the converted text, LF, 0xFF");
+    }
+
+    // The echo reads the readable bytes only: the text and the appended LF.
+    const std::vector<std::uint8_t> echo = quintora::scoreHeadEcho(scoreText);
+    if (echo != modelEcho(std::span(scoreText).first(scoreText.size() - 1))) {
+        fail("scoreHeadEcho differs from the model");
+    }
+    std::size_t lineEnds = 0;
+    for (std::size_t i = 0; i < echo.size(); ++i) {
+        if (echo[i] == '\n') {
+            ++lineEnds;
+            if (i == 0 || echo[i - 1] != '\r') {
+                fail("an LF in the echo without its CR");
+            }
+        }
+    }
+    if (lineEnds < 2 || lineEnds > 9) {
+        fail("the echo does not hold 1 to 8 lines and the closing CR LF");
+    }
+    return 0;
+}
