@@ -1,0 +1,2 @@
+" Quintora scores: *.qnt
+autocmd BufRead,BufNewFile *.qnt setfiletype quintora
