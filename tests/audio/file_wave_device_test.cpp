@@ -1,0 +1,299 @@
+#include "audio/file_wave_device.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio/keyboard.h"
+#include "audio/voice_mixer.h"
+#include "audio/wave_output.h"
+#include "driver/exit_code.h"
+#include "sound_test_support.h"
+
+namespace quintora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards.
+class FileWaveDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "quintora-file-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> result;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            result.push_back(entry.path().filename().string());
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    fs::path folder;
+};
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// The words as the device was given them: low byte (left) first.
+std::vector<std::uint8_t> asBytes(const std::vector<std::uint16_t>& words) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t w : words) {
+        bytes.push_back(static_cast<std::uint8_t>(w));
+        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    return bytes;
+}
+
+// Checks a plain WAV file's header and returns its data chunk.
+std::vector<std::uint8_t> wavData(const std::vector<std::uint8_t>& file) {
+    EXPECT_GE(file.size(), 44u);
+    if (file.size() < 44) {
+        return {};
+    }
+    EXPECT_EQ(std::memcmp(file.data(), "RIFF", 4), 0);
+    EXPECT_EQ(le32(file, 4), file.size() - 8);
+    EXPECT_EQ(std::memcmp(file.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(le32(file, 16), 16u);
+    EXPECT_EQ(le16(file, 20), 1);       // PCM
+    EXPECT_EQ(le16(file, 22), 2);       // stereo
+    EXPECT_EQ(le32(file, 24), 11025u);  // frames per second
+    EXPECT_EQ(le32(file, 28), 22050u);  // bytes per second
+    EXPECT_EQ(le16(file, 32), 2);       // block align
+    EXPECT_EQ(le16(file, 34), 8);       // bits per sample
+    EXPECT_EQ(std::memcmp(file.data() + 36, "data", 4), 0);
+    EXPECT_EQ(le32(file, 40), file.size() - 44);
+    return {file.begin() + 44, file.end()};
+}
+
+// Decodes any of the three kinds with libsndfile, back to unsigned bytes.
+std::vector<std::uint8_t> decode(const fs::path& path, int& format) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (file == nullptr) {
+        return {};
+    }
+    format = info.format;
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 11025);
+    std::vector<short> samples(static_cast<std::size_t>(info.frames * 2));
+    EXPECT_EQ(sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size())),
+              static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    std::vector<std::uint8_t> bytes;
+    for (short s : samples) {
+        bytes.push_back(static_cast<std::uint8_t>((s >> 8) + 128));
+    }
+    return bytes;
+}
+
+// Renders `arena` into a file device; returns the words a test device gets.
+std::vector<std::uint16_t> renderToFile(const ScoreArena& arena, FileWaveDevice& device) {
+    const SoundTables& tables = testing::defaultTables();
+    NoKeyboard keyboard;
+    {
+        WaveOutput output(device, keyboard);
+        EXPECT_EQ(renderScore(arena, tables, output), RenderOutcome::Finished);
+    }
+    return testing::renderThroughTestDevice(arena, tables).words;
+}
+
+// A score of 100,000 words, every slot sounding.
+testing::ArenaBuilder longScore() {
+    testing::ArenaBuilder builder;
+    std::vector<testing::FrameSpec> frames;
+    for (int i = 0; i < 50; ++i) {
+        frames.push_back({250, {static_cast<std::uint8_t>(1 + i), 46, 30, 88, 12}});
+    }
+    builder.addPart({0, 1, 2, 3, 4}, 8, 1, frames);
+    return builder;
+}
+
+TEST_F(FileWaveDeviceTest, WavDataChunkHoldsExactlyTheBytesTheDeviceWasGiven) {
+    const testing::ArenaBuilder score = longScore();
+    const fs::path target = folder / "song.wav";
+    const std::uint64_t length = scoreLengthInWords(score.arena(), testing::defaultTables());
+    ASSERT_EQ(length, 100000u);
+    FileWaveDevice device(target, length);
+    EXPECT_EQ(device.kind(), SoundFileKind::Wav);
+    const std::vector<std::uint16_t> words = renderToFile(score.arena(), device);
+    ASSERT_TRUE(device.finished()) << device.lastError();
+    EXPECT_EQ(wavData(readBytes(target)), asBytes(words));
+    EXPECT_EQ(names(), std::vector<std::string>{"song.wav"});
+}
+
+TEST_F(FileWaveDeviceTest, FlacDecodesToTheSameBytes) {
+    const testing::ArenaBuilder score = longScore();
+    const fs::path target = folder / "song.flac";
+    FileWaveDevice device(target, 100000);
+    EXPECT_EQ(device.kind(), SoundFileKind::Flac);
+    const std::vector<std::uint16_t> words = renderToFile(score.arena(), device);
+    ASSERT_TRUE(device.finished()) << device.lastError();
+    const std::vector<std::uint8_t> file = readBytes(target);
+    ASSERT_GE(file.size(), 4u);
+    EXPECT_EQ(std::memcmp(file.data(), "fLaC", 4), 0);
+    EXPECT_LT(file.size(), 2u * 100000u);  // it does compress
+    int format = 0;
+    EXPECT_EQ(decode(target, format), asBytes(words));
+    EXPECT_EQ(format, SF_FORMAT_FLAC | SF_FORMAT_PCM_S8);
+}
+
+TEST_F(FileWaveDeviceTest, SoundLongerThanAWavCanHoldIsWrittenAsRf64) {
+    // The limit is lowered so that a short score stands in for 4 GiB of sound.
+    const testing::ArenaBuilder score = longScore();
+    const fs::path target = folder / "song.wav";
+    FileWaveDevice device(target, 100000, 1000);
+    EXPECT_EQ(device.kind(), SoundFileKind::Rf64);
+    const std::vector<std::uint16_t> words = renderToFile(score.arena(), device);
+    ASSERT_TRUE(device.finished()) << device.lastError();
+    const std::vector<std::uint8_t> file = readBytes(target);
+    ASSERT_GE(file.size(), 4u);
+    EXPECT_EQ(std::memcmp(file.data(), "RF64", 4), 0);
+    int format = 0;
+    EXPECT_EQ(decode(target, format), asBytes(words));
+    EXPECT_EQ(format, SF_FORMAT_RF64 | SF_FORMAT_PCM_U8);
+    // The data bytes are stored as they are, at the end of the file.
+    const std::vector<std::uint8_t> expected = asBytes(words);
+    ASSERT_GT(file.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.end() - 200000));
+}
+
+TEST(SoundFileKind, ChosenByNameAndLength) {
+    struct Case {
+        const char* path;
+        std::uint64_t bytes;
+        SoundFileKind kind;
+    };
+
+    const std::vector<Case> cases{
+        {"a.wav", 0, SoundFileKind::Wav},
+        {"a.wav", plainWavDataLimit, SoundFileKind::Wav},
+        {"a.wav", plainWavDataLimit + 2, SoundFileKind::Rf64},
+        {"a", 100, SoundFileKind::Wav},
+        {"a.flac", 100, SoundFileKind::Flac},
+        {"dir.flac/A.FLAC", 100, SoundFileKind::Flac},
+        {"a.flac", plainWavDataLimit + 2, SoundFileKind::Flac},
+        {"a.flac.wav", 100, SoundFileKind::Wav},
+        {"flac", 100, SoundFileKind::Wav},
+        {".flac", 100, SoundFileKind::Flac},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.path << " " << c.bytes);
+        EXPECT_EQ(chooseSoundFileKind(c.path, c.bytes), c.kind);
+    }
+}
+
+TEST_F(FileWaveDeviceTest, TargetAppearsOnlyWhenTheFileIsComplete) {
+    const fs::path target = folder / "song.wav";
+    FileWaveDevice device(target, 10);
+    NoKeyboard keyboard;
+    WaveOutput output(device, keyboard);
+    std::uint16_t* block = output.submitBlock(nullptr, 0);
+    std::fill_n(block, 10, std::uint16_t{0x8080});
+    block = output.submitBlock(block, 10);
+    // Written so far under a temporary name beside the target.
+    const std::vector<std::string> during = names();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].rfind(".song.wav.", 0), 0u) << during[0];
+    output.submitBlock(block, -1);
+    EXPECT_TRUE(device.finished());
+    EXPECT_EQ(names(), std::vector<std::string>{"song.wav"});
+}
+
+TEST_F(FileWaveDeviceTest, UnfinishedFileIsRemovedAndTheOldTargetStays) {
+    const fs::path target = folder / "song.wav";
+    std::ofstream(target) << "old";
+    {
+        FileWaveDevice device(target, 1000);
+        NoKeyboard keyboard;
+        WaveOutput output(device, keyboard);
+        std::uint16_t* block = output.submitBlock(nullptr, 0);
+        output.submitBlock(block, blockWords);
+        // Left without its closing call, as after a failure.
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"song.wav"});
+    EXPECT_EQ(readBytes(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+}
+
+TEST_F(FileWaveDeviceTest, LongerThanExpectedNeverWritesAWrappedWav) {
+    const fs::path target = folder / "song.wav";
+    FileWaveDevice device(target, 10, 100);
+    NoKeyboard keyboard;
+    WaveOutput output(device, keyboard);
+    std::uint16_t* block = output.submitBlock(nullptr, 0);
+    try {
+        output.submitBlock(block, 51);
+        FAIL() << "a write past the WAV limit was taken";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, ExitCode::Device);
+        EXPECT_NE(failure.detail.find("longer than a WAV file can hold"), std::string::npos)
+            << failure.detail;
+    }
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(FileWaveDeviceTest, FolderThatDoesNotExistIsRefusedAtOpen) {
+    const fs::path target = folder / "missing" / "song.wav";
+    FileWaveDevice device(target, 10);
+    NoKeyboard keyboard;
+    WaveOutput output(device, keyboard);
+    try {
+        output.submitBlock(nullptr, 0);
+        FAIL() << "the open was not refused";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, ExitCode::Device);
+        EXPECT_NE(failure.detail.find("cannot create a file in " + (folder / "missing").string()),
+                  std::string::npos)
+            << failure.detail;
+        EXPECT_NE(failure.detail.find(std::strerror(ENOENT)), std::string::npos) << failure.detail;
+    }
+}
+
+TEST_F(FileWaveDeviceTest, FinishedFileHasTheUsualMode) {
+    const mode_t old = ::umask(022);
+    const fs::path target = folder / "song.wav";
+    FileWaveDevice device(target, 0);
+    NoKeyboard keyboard;
+    {
+        WaveOutput output(device, keyboard);
+        std::uint16_t* block = output.submitBlock(nullptr, 0);
+        block = output.submitBlock(block, 0);
+        output.submitBlock(block, -1);
+    }
+    ::umask(old);
+    ASSERT_TRUE(device.finished());
+
+    struct stat info {};
+
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_TRUE(wavData(readBytes(target)).empty());
+}
+
+}  // namespace
+}  // namespace quintora
