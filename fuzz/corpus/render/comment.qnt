@@ -1,0 +1,2 @@
+/ a comment line
+Q0 2 4 M

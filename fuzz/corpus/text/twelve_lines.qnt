@@ -1,0 +1,12 @@
+Q0 M
+Q1 M
+Q2 M
+Q3 M
+Q4 M
+Q5 M
+Q6 M
+Q7 M
+Q8 M
+Q9 M
+Q0 M
+Q1 M

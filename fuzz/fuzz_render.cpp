@@ -1,0 +1,234 @@
+// Compiles arbitrary bytes as a score and plays what compiles through the
+// block output into a test device, which refuses to take more than a few
+// blocks (a score may legally last for years). Checks what the device sees
+// against the length of the score: the open first, every full block of
+// 32,768 words in order, the one partial block, the close last and nothing
+// after it, every block of memory given back. Anything else traps.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audio/test_wave_device.h"
+#include "audio/voice_mixer.h"
+#include "audio/wave_output.h"
+#include "compiler/compile_error.h"
+#include "compiler/compile_score.h"
+#include "driver/exit_code.h"
+#include "driver/score_text.h"
+#include "part_list_check.h"
+#include "tables/sound_tables.h"
+
+namespace {
+
+using quintora::DeviceCall;
+using quintora::DeviceOp;
+
+constexpr std::uint64_t blockWords = quintora::blockWords;
+// The device takes at most this many words: four blocks, about 12 seconds.
+constexpr std::uint64_t wordCap = 4 * blockWords;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "fuzz_render: %s\n", what.c_str());
+    __builtin_trap();
+}
+
+// Words the score lasts, counted up to a little past the cap only, so that a
+// score of years costs no more than one of seconds.
+std::uint64_t boundedLength(const quintora::ScoreArena& arena,
+                            const quintora::SoundTables& tables) {
+    std::uint64_t words = 0;
+    std::uint32_t offset = 0;
+    do {
+        const quintora::PartHeader h = arena.header(offset);
+        for (std::uint32_t f = h.frames;; f += quintora::frameSize) {
+            const quintora::Frame frame = arena.frame(f);
+            if (frame.duration == 0) {
+                break;
+            }
+            words += std::uint64_t{tables.tempoTable[h.tempo]} * frame.duration * h.tempoUnit;
+            if (words > wordCap + blockWords) {
+                return words;
+            }
+        }
+        offset = h.next;
+    } while (offset != 0);
+    return words;
+}
+
+// The block lengths in bytes that a score of `words` words queues: the full
+// blocks, then the rest if there is one (a count of 0 queues nothing).
+std::vector<std::uint32_t> expectedWrites(std::uint64_t words) {
+    std::vector<std::uint32_t> writes(words / blockWords, 2 * blockWords);
+    if (words % blockWords != 0) {
+        writes.push_back(static_cast<std::uint32_t>(2 * (words % blockWords)));
+    }
+    return writes;
+}
+
+// How the device finishes blocks and whether a key comes, chosen by the size
+// of the input so that the same input always plays the same way.
+struct Setting {
+    quintora::DonePolicy done;
+    int idlesPerBlock;
+    int keyAtPoll;  // 0: no key
+};
+
+Setting settingFor(std::size_t size) {
+    switch (size % 4) {
+        case 0:
+            return {quintora::DonePolicy::AtWrite, 1, 0};
+        case 1:
+            return {quintora::DonePolicy::InIdle, 1, 0};
+        case 2:
+            return {quintora::DonePolicy::InIdle, 3, 0};
+        default:
+            return {quintora::DonePolicy::InIdle, 2, 1 + static_cast<int>(size % 11)};
+    }
+}
+
+void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, bool finished,
+                bool refused) {
+    const std::vector<DeviceCall> calls = device.callsWithoutIdle();
+    if (calls.empty() || calls.front().op != DeviceOp::Open) {
+        fail("the device was not opened first");
+    }
+    if (device.count(DeviceOp::Open) != 1) {
+        fail("the device was opened more than once");
+    }
+    // The four blocks (two data, two headers) are taken right after the open.
+    for (std::size_t i = 1; i <= 8; ++i) {
+        const DeviceOp want = i % 2 == 1 ? DeviceOp::Allocate : DeviceOp::Lock;
+        if (i >= calls.size() || calls[i].op != want) {
+            fail("the four blocks were not allocated and locked after the open");
+        }
+    }
+    std::vector<std::uint32_t> writes;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].op == DeviceOp::Write) {
+            if (i == 0 || calls[i - 1].op != DeviceOp::Prepare ||
+                calls[i - 1].data != calls[i].data || calls[i - 1].bytes != calls[i].bytes) {
+                fail("a block was written without being prepared right before");
+            }
+            writes.push_back(calls[i].bytes);
+        }
+    }
+    const std::vector<std::uint32_t> expected = expectedWrites(words);
+    if (finished) {
+        if (writes != expected) {
+            fail("queued blocks differ from the length of the score (" + std::to_string(words) +
+                 " words)");
+        }
+        if (calls.back().op != DeviceOp::Close || device.count(DeviceOp::Close) != 1) {
+            fail("the close is not the last call");
+        }
+        if (device.count(DeviceOp::Abandon) != 0) {
+            fail("a finished playback abandoned the device");
+        }
+        if (device.wordsQueued() != words) {
+            fail("words queued differ from the length of the score");
+        }
+        if (device.count(DeviceOp::Unprepare) != device.count(DeviceOp::Prepare)) {
+            fail("not every prepared block was unprepared");
+        }
+    } else {
+        // Stopped early: what was queued is a prefix of the whole (the last
+        // one refused, when the cap stopped it), then the device is dropped.
+        if (writes.size() > expected.size() ||
+            !std::equal(writes.begin(), writes.end(), expected.begin())) {
+            fail("queued blocks before the stop are not the start of the score");
+        }
+        if (refused && writes.empty()) {
+            fail("refused without a write");
+        }
+        if (device.count(DeviceOp::Close) != 0 || device.count(DeviceOp::Abandon) != 1) {
+            fail("a stopped playback did not end with one abandon and no close");
+        }
+        // After the abandon the device only gets its memory back.
+        bool abandoned = false;
+        for (const DeviceCall& call : calls) {
+            if (abandoned && call.op != DeviceOp::Unlock && call.op != DeviceOp::Release) {
+                fail(std::string("the device got a ") + quintora::deviceOpName(call.op) +
+                     " after the abandon");
+            }
+            abandoned = abandoned || call.op == DeviceOp::Abandon;
+        }
+    }
+    if (device.wordsQueued() > wordCap) {
+        fail("the device took more than its cap");
+    }
+    if (device.liveMemory() != 0 || device.count(DeviceOp::Allocate) != 4 ||
+        device.count(DeviceOp::Release) != 4 || device.count(DeviceOp::Unlock) != 4) {
+        fail("the four blocks were not all given back");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t> text = quintora::makeScoreText(std::span(data, size));
+    auto compilation = std::make_unique<quintora::Compilation>(text);
+    try {
+        quintora::compileScore(*compilation);
+    } catch (const quintora::CompileError&) {
+        return 0;  // fuzz_compile checks the errors
+    }
+    // The mixer trusts the part list: check it first, so that a broken one is
+    // reported as the compiler's fault.
+    if (const std::string fault = quintora::brokenPromise(*compilation); !fault.empty()) {
+        fail(fault);
+    }
+    auto tables = std::make_unique<quintora::SoundTables>();
+    quintora::buildSoundTables(compilation->state.waveDefinitions, *tables);
+
+    const std::uint64_t words = boundedLength(compilation->arena, *tables);
+    if (words <= wordCap && quintora::scoreLengthInWords(compilation->arena, *tables) != words) {
+        fail("scoreLengthInWords differs from the frames");
+    }
+
+    const Setting setting = settingFor(size);
+    quintora::TestDeviceOptions options;
+    options.done = setting.done;
+    options.idlesPerBlock = setting.idlesPerBlock;
+    options.wordLimit = wordCap;
+    options.keepWords = false;
+    quintora::TestWaveDevice device(options);
+    quintora::TestKeyboard keyboard(setting.keyAtPoll);
+    std::optional<quintora::RenderOutcome> outcome;
+    bool refused = false;
+    {
+        quintora::WaveOutput output(device, keyboard);
+        try {
+            outcome = quintora::renderScore(compilation->arena, *tables, output);
+        } catch (const quintora::Failure& failure) {
+            if (failure.code != quintora::ExitCode::Device) {
+                fail("playback failed with exit code " +
+                     std::to_string(static_cast<int>(failure.code)));
+            }
+            refused = true;
+        }
+    }
+    const bool finished = outcome == quintora::RenderOutcome::Finished;
+    const bool keyAbort = outcome == quintora::RenderOutcome::KeyAbort;
+    if (finished && words > wordCap) {
+        fail("a score past the cap was played to its end");
+    }
+    if (refused && words <= wordCap) {
+        fail("the device refused a score within its cap");
+    }
+    if (!refused && !keyAbort && !finished) {
+        fail("playback ended without an outcome");
+    }
+    if (keyboard.keysRead() != (keyAbort ? 1 : 0)) {
+        fail("keys read do not match the way playback ended");
+    }
+    if (setting.keyAtPoll == 0 && !refused && !finished) {
+        fail("playback stopped early without a key and without a refusal");
+    }
+    checkCalls(device, words, finished, refused);
+    return 0;
+}
