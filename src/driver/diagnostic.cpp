@@ -26,11 +26,17 @@ const char* describeCompileError(int code) {
 }
 
 TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t offset) {
-    // The last two bytes are the appended LF and the end mark: a fault there is
-    // at the end of the file itself.
+    // The last two bytes are the appended LF and the end mark.
     const std::size_t fileLength = scoreText.size() >= 2 ? scoreText.size() - 2 : 0;
-    if (offset > fileLength) {
+    // A fault found at the end of the text is one of a token cut short: it is
+    // shown just behind the last byte of the file that is not a line break,
+    // where the missing part belongs, not on a line past the end of the file.
+    const bool atEnd = offset > fileLength;
+    if (atEnd) {
         offset = fileLength;
+        while (offset > 0 && scoreText[offset - 1] == '\n') {
+            --offset;
+        }
     }
     TextPosition position;
     std::size_t lineStart = 0;
@@ -40,7 +46,7 @@ TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t o
             lineStart = i + 1;
         }
     }
-    position.column = static_cast<std::int32_t>(offset - lineStart);
+    position.column = static_cast<std::int32_t>(offset - lineStart) + (atEnd ? 1 : 0);
     return position;
 }
 

@@ -11,9 +11,11 @@ namespace quintora {
 // What a compile error code means, in a few words for a person.
 const char* describeCompileError(int code);
 
-// The true line (from 1) and column (from 1; 0 at the very end) of `offset` in
-// the score text, counted from the text itself so that it stays right after a
-// repeat jumped back.
+// The true line and column (both from 1) of the read position `offset` in the
+// score text, counted from the text itself so that it stays right after a
+// repeat jumped back. The column is that of the byte read last (0 when a line
+// break was read last). A position at the end of the text is shown one column
+// behind the last byte of the file that is not a line break.
 struct TextPosition {
     std::int32_t line = 1;
     std::int32_t column = 0;

@@ -1,0 +1,101 @@
+// The person's diagnostic of a compile error: the true position in the file
+// and the source line with a caret.
+#include "driver/diagnostic.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/compile_score.h"
+#include "driver/score_text.h"
+
+namespace quintora {
+namespace {
+
+std::vector<std::uint8_t> scoreText(const std::string& file) {
+    return makeScoreText(std::vector<std::uint8_t>(file.begin(), file.end()));
+}
+
+CompileError compileFault(const std::vector<std::uint8_t>& text) {
+    auto compilation = std::make_unique<Compilation>(text);
+    try {
+        compileScore(*compilation);
+    } catch (const CompileError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "compiled";
+    return {};
+}
+
+TEST(Diagnostic, TruePositionOfTheFault) {
+    struct Case {
+        std::string file;
+        std::int32_t line;
+        std::int32_t column;
+    };
+
+    const std::vector<Case> cases{
+        {"x", 1, 1},
+        {"\n\n=G0", 3, 2},
+        {"Q0 1\r\n2 =6a\r\n", 2, 5},
+        // The message's line runs ahead after a repeat; this one does not.
+        {"(Q\n0)1\nx", 3, 1},
+        // ...nor does its column turn negative.
+        {"(P05\n)1", 1, 4},
+        // A token cut short by the end: just behind the last byte of the file
+        // that is not a line break.
+        {"=6", 1, 3},
+        {"0\n=6\n\n\n", 2, 3},
+        {"U", 1, 2},
+        // The last byte of the file is the fault itself.
+        {"0 x", 1, 3},
+        // A voice found full after a line break was read: column 0 of the
+        // next line, where the reader stands.
+        {std::string(255, '0') + "0\n1", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("file \"" + c.file.substr(0, 20) + "\"");
+        const std::vector<std::uint8_t> text = scoreText(c.file);
+        const TextPosition position = textPosition(text, compileFault(text).offset);
+        EXPECT_EQ(position.line, c.line);
+        EXPECT_EQ(position.column, c.column);
+    }
+}
+
+TEST(Diagnostic, MessageSourceLineAndCaret) {
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+
+    const std::vector<Case> cases{
+        {"Q0\n(1)1\nV6 0", "quintora: song.qnt:3:2: error 3: " +
+                               std::string(describeCompileError(3)) + "\nV6 0\n ^\n"},
+        // Control bytes are shown as spaces so that the caret lines up.
+        {"\r\rJX", "quintora: song.qnt:1:4: error 3: " + std::string(describeCompileError(3)) +
+                       "\n  JX\n   ^\n"},
+        {"=6", "quintora: song.qnt:1:3: error 2: " + std::string(describeCompileError(2)) +
+                   "\n=6\n  ^\n"},
+        {std::string(255, '0') + "0\n1",
+         "quintora: song.qnt:2:0: error 7: " + std::string(describeCompileError(7)) + "\n1\n^\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("file \"" + c.file.substr(0, 20) + "\"");
+        const std::vector<std::uint8_t> text = scoreText(c.file);
+        EXPECT_EQ(compileDiagnostic("song.qnt", text, compileFault(text)), c.message);
+    }
+}
+
+TEST(Diagnostic, EveryCodeHasItsOwnDescription) {
+    std::set<std::string> seen;
+    for (int code : {2, 3, 4, 6, 7, 8}) {
+        const std::string text = describeCompileError(code);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_TRUE(seen.insert(text).second) << "code " << code << " shares its text";
+    }
+}
+
+}  // namespace
+}  // namespace quintora
