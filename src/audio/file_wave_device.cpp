@@ -14,8 +14,10 @@ namespace quintora {
 
 namespace {
 
-std::string systemError() {
-    return std::strerror(errno);
+// libsndfile reports a failed system call as "System error : ..."; the
+// system's own text says it plainer.
+std::string writeError(SNDFILE* file, int savedErrno) {
+    return savedErrno != 0 ? std::strerror(savedErrno) : sf_strerror(file);
 }
 
 std::string folderOf(const std::string& path) {
@@ -77,10 +79,17 @@ void FileWaveDevice::discard() {
 bool FileWaveDevice::open(const WaveFormat& format) {
     // The temporary file sits beside the target so that the final rename
     // stays on one file system; mkstemp makes its name unique and safe.
-    std::string pattern = folderOf(path_) + "/." + nameOf(path_) + ".XXXXXX";
+    struct stat existing {};
+
+    if (::stat(path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        return fail("cannot write " + path_ + ": " + std::strerror(EISDIR));
+    }
+    const std::string folder = folderOf(path_);
+    std::string pattern = folder + (folder.back() == '/' ? "." : "/.") + nameOf(path_) + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
-        return fail("cannot create a file in " + folderOf(path_) + ": " + systemError());
+        const int saved = errno;
+        return fail("cannot create a file in " + folder + ": " + std::strerror(saved));
     }
     tempPath_ = pattern;
     fd_ = fd;
@@ -135,13 +144,17 @@ bool FileWaveDevice::write(WaveHeader& header) {
             converted_[i] = static_cast<short>((header.data[i] - 128) * 256);
         }
         const sf_count_t samples = bytes;
+        errno = 0;
         if (sf_write_short(file_, converted_.data(), samples) != samples) {
-            return fail("cannot write " + path_ + ": " + sf_strerror(file_));
+            const int saved = errno;
+            return fail("cannot write " + path_ + ": " + writeError(file_, saved));
         }
     } else {
         // WAV and RF64 store the device's unsigned bytes unchanged.
+        errno = 0;
         if (sf_write_raw(file_, header.data, bytes) != static_cast<sf_count_t>(bytes)) {
-            return fail("cannot write " + path_ + ": " + sf_strerror(file_));
+            const int saved = errno;
+            return fail("cannot write " + path_ + ": " + writeError(file_, saved));
         }
     }
     dataBytes_ += bytes;
@@ -159,20 +172,25 @@ void FileWaveDevice::close() {
         return;
     }
     // sf_close writes the final sizes into the header.
+    errno = 0;
     const int status = sf_close(file_);
     file_ = nullptr;
     if (status != 0) {
-        fail("cannot write " + path_ + ": " + sf_error_number(status));
+        const int saved = errno;
+        fail("cannot write " + path_ + ": " +
+             (saved != 0 ? std::strerror(saved) : sf_error_number(status)));
         return;
     }
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) {
-        fail("cannot write " + path_ + ": " + systemError());
+        const int saved = errno;
+        fail("cannot write " + path_ + ": " + std::strerror(saved));
         return;
     }
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        fail("cannot rename " + tempPath_ + " to " + path_ + ": " + systemError());
+        const int saved = errno;
+        fail("cannot write " + path_ + ": " + std::strerror(saved));
         return;
     }
     tempPath_.clear();

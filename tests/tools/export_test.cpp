@@ -1,0 +1,299 @@
+// Runs quintora-export as a person would and checks what it prints, its exit
+// status and the file it leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio/voice_mixer.h"
+#include "sound_test_support.h"
+
+extern char** environ;
+
+namespace quintora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessResult {  // a finished process
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+    const std::string text = readText(path);
+    return {text.begin(), text.end()};
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "quintora-export-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        fs::create_directory(folder / "out");
+    }
+
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Runs `argv` with stdin from /dev/null, stdout and stderr captured.
+    ProcessResult run(const std::vector<std::string>& argv) {
+        const fs::path out = folder / "stdout";
+        const fs::path err = folder / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        pid_t pid = 0;
+        ProcessResult result;
+        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << argv[0];
+        if (spawned != 0) {
+            return result;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = readText(out);
+        result.err = readText(err);
+        return result;
+    }
+
+    ProcessResult exportScore(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{QUINTORA_EXPORT_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return run(argv);
+    }
+
+    ProcessResult play(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{QUINTORA_PLAYER_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return run(argv);
+    }
+
+    fs::path writeScore(const std::string& name, const std::string& text) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::vector<std::string> outNames() const {
+        std::vector<std::string> result;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder / "out")) {
+            result.push_back(entry.path().filename().string());
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    fs::path folder;
+};
+
+constexpr std::string_view exitLine4 = "\nexit(4)\n";
+
+// A score of five voices, parts, a reference, a noise waveform and a layout.
+constexpr const char* songText =
+    "/ five voices\r\n"
+    "JER0000B400F V5YE Z2 =FE\r\n"
+    "P01 I0246 V2-7-5 V3 024 V4 $4 V5 0$0$M\r\n"
+    "Q7 V2 4 V3 2 V4 0 V5 $M\r\n"
+    "R01 R01\n";
+
+std::vector<std::uint8_t> mixerBytes(const std::string& text) {
+    const testing::CompiledText score(text);
+    SoundTables tables;
+    buildSoundTables(score.compilation->state.waveDefinitions, tables);
+    const std::vector<std::uint16_t> words =
+        testing::renderThroughTestDevice(score.arena(), tables).words;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint16_t w : words) {
+        bytes.push_back(static_cast<std::uint8_t>(w));
+        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    return bytes;
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// The data chunk of a RIFF WAVE file, found by walking its chunks.
+std::vector<std::uint8_t> dataChunk(const std::vector<std::uint8_t>& file) {
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
+        std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
+        ADD_FAILURE() << "not a RIFF WAVE file";
+        return {};
+    }
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::uint32_t size = le32(file, at + 4);
+        if (std::memcmp(file.data() + at, "data", 4) == 0) {
+            EXPECT_LE(at + 8 + size, file.size());
+            return {file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    file.begin() + static_cast<std::ptrdiff_t>(
+                                       std::min<std::size_t>(at + 8 + size, file.size()))};
+        }
+        at += 8 + size + (size & 1);
+    }
+    ADD_FAILURE() << "no data chunk";
+    return {};
+}
+
+TEST_F(ExportTest, WrongArgumentCountEndsWithStatusOne) {
+    const ProcessResult player = play({});  // the banner and the exit line for 1
+    EXPECT_EQ(player.status, 1);
+    const std::vector<std::vector<std::string>> cases{{}, {"a.qnt"}, {"a.qnt", "b.wav", "c"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(::testing::Message() << arguments.size() << " arguments");
+        const ProcessResult r = exportScore(arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, player.out);
+        EXPECT_EQ(r.out.substr(0, 19), "Quintora 1.0b 11K\r\n");
+    }
+}
+
+TEST_F(ExportTest, WavDataChunkHoldsTheMixerWords) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path target = folder / "out" / "song.wav";
+    const ProcessResult r = exportScore({score, target});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // The banner and echo are the player's; no exit line follows a success.
+    const ProcessResult player = play({score});
+    ASSERT_EQ(player.status, 4);
+    ASSERT_GE(player.out.size(), exitLine4.size());
+    EXPECT_EQ(r.out, player.out.substr(0, player.out.size() - exitLine4.size()));
+    EXPECT_NE(r.out.find("JER0000B400F V5YE Z2 =FE\r\n"), std::string::npos);
+
+    const std::vector<std::uint8_t> expected = mixerBytes(songText);
+    ASSERT_GT(expected.size(), 2u * 32768u);
+    EXPECT_EQ(dataChunk(readBytes(target)), expected);
+    EXPECT_EQ(outNames(), std::vector<std::string>{"song.wav"});
+}
+
+TEST_F(ExportTest, FlacDecodesToTheSameBytes) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path target = folder / "out" / "song.flac";
+    const ProcessResult r = exportScore({score, target});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::uint8_t> expected = mixerBytes(songText);
+
+    // Decoded with libsndfile...
+    SF_INFO info{};
+    SNDFILE* file = sf_open(target.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_S8);
+    std::vector<short> samples(static_cast<std::size_t>(info.frames * info.channels));
+    sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    std::vector<std::uint8_t> decoded;
+    for (short s : samples) {
+        decoded.push_back(static_cast<std::uint8_t>((s >> 8) + 128));
+    }
+    EXPECT_EQ(decoded, expected);
+
+    // ...and with the reference decoder, which writes an 8-bit WAV back.
+    if (::access("/usr/bin/flac", X_OK) == 0) {
+        const fs::path wav = folder / "decoded.wav";
+        const ProcessResult flac = run({"/usr/bin/flac", "-d", "-s", "-f", "-o", wav, target});
+        ASSERT_EQ(flac.status, 0) << flac.err;
+        EXPECT_EQ(dataChunk(readBytes(wav)), expected);
+    }
+}
+
+TEST_F(ExportTest, EmptyScoreGivesAnEmptyWav) {
+    const fs::path score = writeScore("empty.qnt", "");
+    const fs::path target = folder / "out" / "empty.wav";
+    const ProcessResult r = exportScore({score, target});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::uint8_t> file = readBytes(target);
+    EXPECT_EQ(file.size(), 44u);
+    EXPECT_TRUE(dataChunk(file).empty());
+}
+
+TEST_F(ExportTest, CompileErrorIsReportedAsByThePlayerAndWritesNothing) {
+    const fs::path score = writeScore("bad.qnt", "Q024\nV9 0\n");
+    const fs::path target = folder / "out" / "bad.wav";
+    const ProcessResult r = exportScore({score, target});
+    const ProcessResult player = play({score});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, player.out);
+    EXPECT_EQ(r.err, player.err);
+    EXPECT_NE(r.out.find("\nerror 3 near line:2 col:2\n\n\nexit(3)\n"), std::string::npos);
+    EXPECT_TRUE(outNames().empty());
+}
+
+TEST_F(ExportTest, MissingScoreIsStatusOne) {
+    const ProcessResult r = exportScore({folder / "nothing.qnt", folder / "out" / "x.wav"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(outNames().empty());
+}
+
+TEST_F(ExportTest, FolderThatCannotTakeTheFileIsStatusFourWithAReason) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const ProcessResult r = exportScore({score, folder / "missing" / "song.wav"});
+    EXPECT_EQ(r.status, 4);
+    ASSERT_GE(r.out.size(), exitLine4.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - exitLine4.size()), exitLine4);
+    EXPECT_EQ(r.err.rfind("quintora: cannot create a file in ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(ExportTest, FolderAsTargetIsRefusedBeforeAnythingIsWritten) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const ProcessResult r = exportScore({score, folder / "out"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "quintora: cannot write " + (folder / "out").string() + ": " +
+                         std::strerror(EISDIR) + "\n");
+    EXPECT_TRUE(outNames().empty());
+}
+
+TEST_F(ExportTest, FailedWriteLeavesNoHalfFileAndKeepsTheOldOne) {
+    // A file size limit of 16 KiB makes the write fail part way through.
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path target = folder / "out" / "song.wav";
+    std::ofstream(target) << "old";
+    const ProcessResult r =
+        run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$1\" \"$2\"",
+             QUINTORA_EXPORT_PATH, score, target});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err.rfind("quintora: cannot write " + target.string() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(outNames(), std::vector<std::string>{"song.wav"});
+    EXPECT_EQ(readText(target), "old");
+}
+
+TEST_F(ExportTest, ExistingTargetIsReplacedWhole) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path target = folder / "out" / "song.wav";
+    std::ofstream(target) << std::string(1 << 20, 'x');
+    const ProcessResult r = exportScore({score, target});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dataChunk(readBytes(target)), mixerBytes(songText));
+}
+
+}  // namespace
+}  // namespace quintora
