@@ -1,10 +1,15 @@
 // The loader's text conversion against a plain model of it, the score text
-// that the reader gets, and the echo of its first eight lines.
+// that the reader gets (converted in memory, and loaded from a file and from a
+// stream by path), and the echo of its first eight lines.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "driver/score_text.h"
@@ -52,6 +57,40 @@ std::vector<std::uint8_t> modelEcho(std::span<const std::uint8_t> text) {
     return out;
 }
 
+// Loads `raw` through the loader as a file of that length (a memory file)
+// and as a stream (a pipe, whose length cannot be queried), by path.
+std::vector<std::uint8_t> loadThrough(bool stream, std::span<const std::uint8_t> raw) {
+    int readEnd = -1;
+    int writeEnd = -1;
+    if (stream) {
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            fail("no pipe");
+        }
+        readEnd = ends[0];
+        writeEnd = ends[1];
+    } else {
+        readEnd = writeEnd = ::memfd_create("score", MFD_CLOEXEC);
+        if (readEnd < 0) {
+            fail("no memory file");
+        }
+    }
+    for (std::size_t done = 0; done < raw.size();) {
+        const ssize_t wrote = ::write(writeEnd, raw.data() + done, raw.size() - done);
+        if (wrote <= 0) {
+            fail("cannot fill the file");
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (stream) {
+        ::close(writeEnd);  // the reader sees the end of the stream
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(readEnd);
+    std::vector<std::uint8_t> text = quintora::loadScoreText(path.c_str());
+    ::close(readEnd);
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (scoreText.size() != text.size() + 2 || scoreText[text.size()] != '\n' ||
         scoreText.back() != 0xFF || !std::equal(text.begin(), text.end(), scoreText.begin())) {
         fail("makeScoreText is not the converted text, LF, 0xFF");
+    }
+
+    // The loader gives the same text whether the file's length is known or not.
+    // A pipe holds 64 KiB without a reader; the fuzzer's inputs are smaller.
+    if (loadThrough(false, raw) != scoreText) {
+        fail("loading a file differs from makeScoreText");
+    }
+    if (size <= 65536 && loadThrough(true, raw) != scoreText) {
+        fail("loading a stream differs from makeScoreText");
     }
 
     // The echo reads the readable bytes only: the text and the appended LF.
