@@ -10,7 +10,7 @@ namespace quintora {
 
 namespace {
 
-constexpr int slotCount = 5;
+constexpr std::size_t slotCount = 5;
 
 // Samples a frame lasts: samples per tick for the tempo, times ticks, times
 // the tempo unit. At most 106 * 255 * 16 = 432,480.
@@ -21,32 +21,64 @@ std::uint32_t frameSamples(const SoundTables& tables, const PartHeader& header,
 
 // The five oscillators. Phases live for the whole score; tables change per
 // part, increments per frame.
+//
+// Two choices keep the per-sample loop short. Each 16-bit phase and
+// increment is held in the top half of a 32-bit word, so the 32-bit sum wraps
+// exactly as the 16-bit one does and the point is simply the top byte. And at
+// the start of each part, the table of each slot is laid out as ready-made
+// output words, its samples already in the slot's byte:
+//   - left slots 0 and 1: sample + 64 in the low byte. Two of them sum to
+//     left + 128, which lies in 42..218 for samples in -43..45 (every table
+//     the builder makes), so nothing ever carries into the high byte;
+//   - right slots 2, 3 and 4: sample in the high byte, and slot 2 also holds
+//     the 128 of the zero level. Their 16-bit sum drops the carry out of the
+//     top, which is exactly the 8-bit wrap of the right channel.
+// The output word is then just the sum of five looked-up words.
 struct Oscillators {
-    std::array<std::uint16_t, slotCount> phase{};
-    std::array<std::uint16_t, slotCount> increment{};
-    std::array<const std::int8_t*, slotCount> table{};
+    std::array<std::uint32_t, slotCount> phase{};      // 16-bit phase << 16
+    std::array<std::uint32_t, slotCount> increment{};  // 16-bit increment << 16
+    std::array<std::array<std::uint16_t, waveTableLength>, slotCount> words{};
+
+    void selectTables(const SoundTables& sound, const PartHeader& header) {
+        for (std::size_t s = 0; s < slotCount; ++s) {
+            assert(header.waves[s] < waveCount);
+            const std::int8_t* table = sound.waveTables.data() + header.waves[s] * waveTableLength;
+            for (std::size_t point = 0; point < waveTableLength; ++point) {
+                const int sample = table[point];
+                assert(sample >= -64 && sample < 64);  // keeps the left byte from carrying
+                const int word = s < 2 ? sample + 64 : sample * 256 + (s == 2 ? 0x8000 : 0);
+                words[s][point] = static_cast<std::uint16_t>(word);  // modulo 65536
+            }
+        }
+    }
+
+    void selectPitches(const SoundTables& sound, const Frame& frame) {
+        for (std::size_t s = 0; s < slotCount; ++s) {
+            assert(frame.pitch[s] < pitchTableSize);
+            increment[s] = std::uint32_t{sound.pitchTable[frame.pitch[s]]} << 16;
+        }
+    }
+
+    // The point of a phase: its top byte.
+    static std::size_t point(std::uint32_t phase) { return phase >> 24; }
 
     // Mixes `count` samples into `out`. Every phase advances before any
     // sample is read, so a frame's first sample is already at the advanced
-    // phase. The channel sums are 8-bit and wrap, as the output format asks.
+    // phase.
     void mix(std::uint16_t* out, std::uint32_t count) {
-        // Local copies let the compiler keep everything in registers.
-        std::uint16_t p0 = phase[0], p1 = phase[1], p2 = phase[2], p3 = phase[3], p4 = phase[4];
-        const std::uint16_t i0 = increment[0], i1 = increment[1], i2 = increment[2],
+        std::uint32_t p0 = phase[0], p1 = phase[1], p2 = phase[2], p3 = phase[3], p4 = phase[4];
+        const std::uint32_t i0 = increment[0], i1 = increment[1], i2 = increment[2],
                             i3 = increment[3], i4 = increment[4];
-        const std::int8_t *t0 = table[0], *t1 = table[1], *t2 = table[2], *t3 = table[3],
-                          *t4 = table[4];
+        const std::uint16_t *w0 = words[0].data(), *w1 = words[1].data(), *w2 = words[2].data(),
+                            *w3 = words[3].data(), *w4 = words[4].data();
         for (std::uint32_t n = 0; n < count; ++n) {
-            p0 = static_cast<std::uint16_t>(p0 + i0);  // modulo 65536
-            p1 = static_cast<std::uint16_t>(p1 + i1);
-            p2 = static_cast<std::uint16_t>(p2 + i2);
-            p3 = static_cast<std::uint16_t>(p3 + i3);
-            p4 = static_cast<std::uint16_t>(p4 + i4);
-            // The high byte of a phase is the point in the 256-sample table.
-            const auto left = static_cast<std::uint8_t>(t0[p0 >> 8] + t1[p1 >> 8] + 128);
-            const auto right =
-                static_cast<std::uint8_t>(t2[p2 >> 8] + t3[p3 >> 8] + t4[p4 >> 8] + 128);
-            out[n] = static_cast<std::uint16_t>(right << 8 | left);
+            p0 += i0;  // modulo 2^32, which is the 16-bit phase modulo 65536
+            p1 += i1;
+            p2 += i2;
+            p3 += i3;
+            p4 += i4;
+            out[n] = static_cast<std::uint16_t>(w0[point(p0)] + w1[point(p1)] + w2[point(p2)] +
+                                                w3[point(p3)] + w4[point(p4)]);
         }
         phase = {p0, p1, p2, p3, p4};
     }
@@ -61,19 +93,13 @@ RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, Wa
     std::uint32_t headerOffset = 0;  // the list head
     do {
         const PartHeader header = arena.header(headerOffset);
-        for (int s = 0; s < slotCount; ++s) {
-            assert(header.waves[s] < waveCount);
-            oscillators.table[s] = tables.waveTables.data() + header.waves[s] * waveTableLength;
-        }
+        oscillators.selectTables(tables, header);
         for (std::uint32_t frameOffset = header.frames;; frameOffset += frameSize) {
             const Frame frame = arena.frame(frameOffset);
             if (frame.duration == 0) {
                 break;  // the terminator
             }
-            for (int s = 0; s < slotCount; ++s) {
-                assert(frame.pitch[s] < pitchTableSize);
-                oscillators.increment[s] = tables.pitchTable[frame.pitch[s]];
-            }
+            oscillators.selectPitches(tables, frame);
             // Mix in runs up to the end of the block, so the full-block test
             // leaves the per-sample loop; a block is handed over the moment
             // its last word is written, as with a test per sample.

@@ -1,0 +1,103 @@
+// The voice mixer's throughput in output words per second.
+//
+//   build/quintora-bench                       all benchmarks
+//   build/quintora-bench --benchmark_filter=AllSlots
+//
+// Each run renders a whole compiled score through the block logic into a
+// device that takes every block at once and keeps nothing, so what is timed is
+// the mixer and the block hand-over, not a disk or a sound card.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/keyboard.h"
+#include "audio/test_wave_device.h"
+#include "audio/voice_mixer.h"
+#include "audio/wave_output.h"
+#include "compiler/score_arena.h"
+#include "tables/sound_tables.h"
+
+namespace quintora {
+namespace {
+
+struct FrameSpec {
+    std::uint8_t duration;
+    std::array<std::uint8_t, 5> pitch;
+};
+
+// One part after the empty list head, laid out as the compiler lays it out.
+std::unique_ptr<ScoreArena> onePartScore(std::array<std::uint8_t, 5> waves, std::uint8_t tempoUnit,
+                                         std::uint8_t tempo,
+                                         const std::vector<FrameSpec>& frames) {
+    auto arena = std::make_unique<ScoreArena>();
+    constexpr std::uint32_t part = 22;
+    constexpr std::uint32_t first = part + partHeaderSize;
+    arena->writeHeader(0, PartHeader{part, 0, {3, 3, 3, 3, 3}, 2, 96, 16});
+    std::uint32_t at = first;
+    for (const FrameSpec& f : frames) {
+        arena->bytes[at] = f.duration;
+        for (std::size_t s = 0; s < 5; ++s) {
+            arena->bytes[at + 1 + s] = f.pitch[s];
+        }
+        at += frameSize;
+    }
+    arena->bytes[at] = 0;
+    arena->writeHeader(part, PartHeader{0, 0, waves, tempoUnit, tempo, first});
+    return arena;
+}
+
+void renderBenchmark(benchmark::State& state, const ScoreArena& arena) {
+    SoundTables tables;
+    buildSoundTables(defaultWaveDefinitions, tables);
+    const std::uint64_t words = scoreLengthInWords(arena, tables);
+    TestDeviceOptions options;
+    options.recordCalls = false;
+    options.keepWords = false;
+    for (auto _ : state) {
+        TestWaveDevice device(options);
+        NoKeyboard keyboard;
+        WaveOutput output(device, keyboard);
+        benchmark::DoNotOptimize(renderScore(arena, tables, output));
+    }
+    state.counters["words/s"] = benchmark::Counter(
+        static_cast<double>(words) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["words"] = static_cast<double>(words);
+}
+
+// Five voices on five waveforms, every slot sounding in every frame: a chord
+// progression of 64 frames, about 20 million words (30 minutes of sound).
+void AllSlotsSounding(benchmark::State& state) {
+    std::vector<FrameSpec> frames;
+    for (int i = 0; i < 64; ++i) {
+        const auto base = static_cast<std::uint8_t>(13 + i % 24);
+        frames.push_back({254,
+                          {base, static_cast<std::uint8_t>(base + 4),
+                           static_cast<std::uint8_t>(base + 7), static_cast<std::uint8_t>(base + 12),
+                           static_cast<std::uint8_t>(73 + i % 16)}});
+    }
+    const auto arena = onePartScore({0, 1, 2, 3, 4}, 16, 96, frames);
+    renderBenchmark(state, *arena);
+}
+BENCHMARK(AllSlotsSounding)->Unit(benchmark::kMillisecond);
+
+// Short frames: the per-frame set-up (increments, sample count) is paid
+// every 160 words.
+void ShortFrames(benchmark::State& state) {
+    std::vector<FrameSpec> frames;
+    for (int i = 0; i < 8000; ++i) {
+        const auto p = static_cast<std::uint8_t>(1 + i % 72);
+        frames.push_back({1, {p, p, p, p, p}});
+    }
+    const auto arena = onePartScore({0, 1, 2, 3, 4}, 2, 96, frames);
+    renderBenchmark(state, *arena);
+}
+BENCHMARK(ShortFrames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quintora
+
+BENCHMARK_MAIN();
