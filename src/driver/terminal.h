@@ -1,0 +1,44 @@
+#pragma once
+
+namespace quintora {
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that
+// no file or device opened later lands on one of them and receives what is
+// meant for standard input, output or error. Call first thing in main.
+void openStandardDescriptors();
+
+// The controlling terminal while a score plays. Constructing one opens
+// /dev/tty and, when the process is in the terminal's foreground process
+// group, switches it to key mode (non-canonical, no echo, applied at once so
+// that a key typed before is still there to be read). The mode it found is
+// put back on every way out: destruction, SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// (which then end the process as they would have), and a stop with Ctrl-Z
+// (key mode is set again when the process continues in the foreground).
+//
+// With no controlling terminal, or while the process is in a background
+// process group, the terminal is never touched. At most one exists at a time:
+// the saved mode is the process-wide state that the signal handlers reach.
+class Terminal {
+public:
+    Terminal();
+    ~Terminal();
+
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // The terminal's descriptor, non-blocking; -1 when there is none.
+    int descriptor() const { return descriptor_; }
+
+    // Whether this process is in the terminal's foreground process group, so
+    // that it may read keys; asked afresh on every call.
+    bool inForeground() const;
+
+private:
+    int descriptor_ = -1;
+};
+
+// Tells the signal handlers that a status line stands on standard error, so
+// that a signal which stops or ends the process erases it first.
+void setStatusLineShown(bool shown);
+
+}  // namespace quintora

@@ -1,0 +1,161 @@
+// The ALSA device with the real ALSA library and no sound card: `default` is
+// redefined by a configuration of the test's own as a file over a null device,
+// which takes every byte at once and keeps it.
+#include "audio/alsa_wave_device.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio/keyboard.h"
+
+namespace quintora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AlsaWaveDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("quintora-alsa-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+        output_ = folder_ / "heard.raw";
+    }
+
+    void TearDown() override {
+        ::unsetenv("ALSA_CONFIG_PATH");
+        fs::remove_all(folder_);
+    }
+
+    // ALSA reads ALSA_CONFIG_PATH when a device opens.
+    void useConfiguration(const std::string& text) {
+        const fs::path path = folder_ / "asound.conf";
+        std::ofstream(path) << text;
+        ::setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    }
+
+    void useFileDevice() {
+        useConfiguration("pcm.!default { type file slave.pcm \"nothing\" file \"" +
+                         output_.string() +
+                         "\" format \"raw\" }\n"
+                         "pcm.nothing { type null }\n");
+    }
+
+    std::vector<std::uint8_t> heard() const {
+        std::ifstream in(output_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path folder_;
+    fs::path output_;
+};
+
+// A block of `bytes` whose every byte tells where it stands and in which block.
+std::vector<std::uint8_t> pattern(std::size_t bytes, std::uint8_t seed) {
+    std::vector<std::uint8_t> block(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        block[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+    }
+    return block;
+}
+
+void waitUntilDone(AlsaWaveDevice& device, const WaveHeader& header) {
+    NoKeyboard keyboard;
+    for (int pass = 0; pass < 400 && (header.flags.load() & headerDone) == 0; ++pass) {
+        device.idle(keyboard);
+    }
+    ASSERT_NE(header.flags.load() & headerDone, 0u);
+}
+
+TEST_F(AlsaWaveDeviceTest, PlaysEveryBlockWholeInTheOrderQueued) {
+    useFileDevice();
+    AlsaWaveDevice device;
+    ASSERT_TRUE(device.open(WaveFormat{})) << device.lastError();
+
+    // As the block logic does: two slots taking turns, the last block short.
+    std::vector<std::uint8_t> slots[2] = {std::vector<std::uint8_t>(65536),
+                                          std::vector<std::uint8_t>(65536)};
+    WaveHeader headers[2];
+    const std::size_t lengths[] = {65536, 65536, 65536, 1234};
+    std::vector<std::uint8_t> expected;
+    for (std::size_t n = 0; n < std::size(lengths); ++n) {
+        SCOPED_TRACE(n);
+        const std::size_t slot = n % 2;
+        WaveHeader& header = headers[slot];
+        if (n >= 2) {
+            waitUntilDone(device, header);
+            ASSERT_TRUE(device.unprepare(header));
+            EXPECT_EQ(header.flags.load() & headerPrepared, 0u);
+        }
+        const std::vector<std::uint8_t> block = pattern(lengths[n], static_cast<std::uint8_t>(n));
+        std::copy(block.begin(), block.end(), slots[slot].begin());
+        expected.insert(expected.end(), block.begin(), block.end());
+        header.data = slots[slot].data();
+        header.bufferLength = static_cast<std::uint32_t>(lengths[n]);
+        header.flags.store(0);
+        ASSERT_TRUE(device.prepare(header));
+        EXPECT_NE(header.flags.load() & headerPrepared, 0u);
+        ASSERT_TRUE(device.write(header));
+    }
+    waitUntilDone(device, headers[0]);
+    waitUntilDone(device, headers[1]);
+    device.close();
+
+    EXPECT_TRUE(heard() == expected) << heard().size() << " bytes heard of " << expected.size();
+    EXPECT_EQ(device.framesPlayed(), expected.size() / 2);
+    EXPECT_EQ(device.underruns(), 0u);
+    EXPECT_FALSE(device.failed());
+}
+
+TEST_F(AlsaWaveDeviceTest, RefusesABlockThatWasNotPrepared) {
+    useFileDevice();
+    AlsaWaveDevice device;
+    ASSERT_TRUE(device.open(WaveFormat{})) << device.lastError();
+    std::vector<std::uint8_t> block(64, 128);
+    WaveHeader header;
+    header.data = block.data();
+    header.bufferLength = 64;
+    EXPECT_FALSE(device.write(header));
+    device.close();
+    EXPECT_TRUE(heard().empty());
+}
+
+TEST_F(AlsaWaveDeviceTest, AnOpenThatFailsSaysWhyAndWhereToTurn) {
+    useConfiguration("pcm.!default { type hw card 31 device 0 }\n");
+    AlsaWaveDevice device;
+    EXPECT_FALSE(device.open(WaveFormat{}));
+    const std::string why = device.lastError();
+    EXPECT_EQ(why.rfind("cannot open the audio device \"default\": ", 0), 0u) << why;
+    EXPECT_NE(why.find("~/.asoundrc"), std::string::npos) << why;
+    EXPECT_NE(why.find("quintora-export"), std::string::npos) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+}
+
+TEST_F(AlsaWaveDeviceTest, AbandonedWithBlocksQueuedItLetsGoAtOnce) {
+    useFileDevice();
+    std::vector<std::uint8_t> block = pattern(65536, 3);
+    WaveHeader header;
+    {
+        AlsaWaveDevice device;
+        ASSERT_TRUE(device.open(WaveFormat{})) << device.lastError();
+        header.data = block.data();
+        header.bufferLength = 65536;
+        ASSERT_TRUE(device.prepare(header));
+        ASSERT_TRUE(device.write(header));
+        device.abandon();
+        // Nothing is written to a block after this; the device is closed.
+        EXPECT_FALSE(device.write(header));
+    }
+}
+
+}  // namespace
+}  // namespace quintora
