@@ -1,11 +1,13 @@
 #include "audio/file_wave_device.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,11 +54,16 @@ FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords,
       wavLimit_(wavLimit) {}
 
 FileWaveDevice::~FileWaveDevice() {
+    stopWriter(true);
     discard();
 }
 
 bool FileWaveDevice::fail(std::string why) {
-    error_ = std::move(why);
+    {
+        std::lock_guard lock(mutex_);
+        error_ = std::move(why);
+    }
+    stopWriter(true);
     discard();
     return false;
 }
@@ -77,13 +84,13 @@ void FileWaveDevice::discard() {
 }
 
 bool FileWaveDevice::open(const WaveFormat& format) {
-    // The temporary file sits beside the target so that the final rename
-    // stays on one file system; mkstemp makes its name unique and safe.
     struct stat existing {};
 
     if (::stat(path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
         return fail("cannot write " + path_ + ": " + std::strerror(EISDIR));
     }
+    // The temporary file sits beside the target so that the final rename
+    // stays on one file system; mkstemp makes its name unique and safe.
     const std::string folder = folderOf(path_);
     std::string pattern = folder + (folder.back() == '/' ? "." : "/.") + nameOf(path_) + ".XXXXXX";
     const int fd = ::mkstemp(pattern.data());
@@ -119,6 +126,7 @@ bool FileWaveDevice::open(const WaveFormat& format) {
     if (file_ == nullptr) {
         return fail("cannot write " + path_ + ": " + sf_strerror(nullptr));
     }
+    writer_ = std::thread(&FileWaveDevice::writeQueued, this);
     return true;
 }
 
@@ -131,34 +139,24 @@ bool FileWaveDevice::write(WaveHeader& header) {
     if (file_ == nullptr) {
         return fail("cannot write " + path_ + ": the file is not open");
     }
-    const std::uint32_t bytes = header.bufferLength;
-    if (kind_ == SoundFileKind::Wav && bytes > wavLimit_ - dataBytes_) {
+    if (kind_ == SoundFileKind::Wav && header.bufferLength > wavLimit_ - bytesQueued_) {
         // The container was chosen by the expected length; never write a
         // WAV whose sizes would wrap.
         return fail("cannot write " + path_ + ": the sound is longer than a WAV file can hold");
     }
-    if (kind_ == SoundFileKind::Flac) {
-        // 16-bit samples whose high byte is the signed 8-bit sample; the
-        // encoder keeps exactly that byte.
-        for (std::uint32_t i = 0; i < bytes; ++i) {
-            converted_[i] = static_cast<short>((header.data[i] - 128) * 256);
-        }
-        const sf_count_t samples = bytes;
-        errno = 0;
-        if (sf_write_short(file_, converted_.data(), samples) != samples) {
-            const int saved = errno;
-            return fail("cannot write " + path_ + ": " + writeError(file_, saved));
-        }
-    } else {
-        // WAV and RF64 store the device's unsigned bytes unchanged.
-        errno = 0;
-        if (sf_write_raw(file_, header.data, bytes) != static_cast<sf_count_t>(bytes)) {
-            const int saved = errno;
-            return fail("cannot write " + path_ + ": " + writeError(file_, saved));
+    bool broken = false;
+    {
+        std::lock_guard lock(mutex_);
+        broken = failed_;
+        if (!broken) {
+            queue_.push_back(&header);
+            bytesQueued_ += header.bufferLength;
         }
     }
-    dataBytes_ += bytes;
-    header.flags.fetch_or(headerDone);  // the memory is free again at once
+    if (broken) {
+        return fail(lastError());
+    }
+    work_.notify_one();
     return true;
 }
 
@@ -167,8 +165,119 @@ bool FileWaveDevice::unprepare(WaveHeader& header) {
     return true;
 }
 
+void FileWaveDevice::writeQueued() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) {
+            return;  // told to stop, and everything queued is written
+        }
+        WaveHeader* header = queue_.front();
+        queue_.pop_front();
+        writing_ = true;
+        lock.unlock();
+        std::string why;
+        const bool written = writeBlock(*header, why);
+        lock.lock();
+        if (!written) {
+            // Nothing more goes into a file that is broken; every queued
+            // block is given back so that no wait hangs on it.
+            failed_ = true;
+            error_ = std::move(why);
+            for (WaveHeader* dropped : queue_) {
+                dropped->flags.fetch_or(headerDone);
+            }
+            queue_.clear();
+        }
+        header->flags.fetch_or(headerDone);  // the memory is free again
+        writing_ = false;
+        ++blocksDone_;
+        done_.notify_all();
+    }
+}
+
+bool FileWaveDevice::writeBlock(const WaveHeader& header, std::string& why) {
+    const std::uint32_t bytes = header.bufferLength;
+    errno = 0;
+    if (kind_ == SoundFileKind::Flac) {
+        // 16-bit samples whose high byte is the signed 8-bit sample; the
+        // encoder keeps exactly that byte.
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            converted_[i] = static_cast<short>((header.data[i] - 128) * 256);
+        }
+        const sf_count_t samples = bytes;
+        if (sf_write_short(file_, converted_.data(), samples) != samples) {
+            const int saved = errno;
+            why = "cannot write " + path_ + ": " + writeError(file_, saved);
+            return false;
+        }
+        return true;
+    }
+    // WAV and RF64 store the device's unsigned bytes unchanged.
+    if (sf_write_raw(file_, header.data, bytes) != static_cast<sf_count_t>(bytes)) {
+        const int saved = errno;
+        why = "cannot write " + path_ + ": " + writeError(file_, saved);
+        return false;
+    }
+    startWriteBack(bytes);
+    return true;
+}
+
+void FileWaveDevice::startWriteBack(std::uint32_t bytes) {
+    // Hands what has been written so far to the disk in steps, on this
+    // thread, while the mixer goes on: otherwise the whole file would be
+    // laid out on disk at once when it is closed or renamed, and a long
+    // export would pile up gigabytes of unwritten pages. Only starts the
+    // writing; it waits for nothing and its result does not matter.
+    constexpr off_t step = 8 << 20;
+    bytesWritten_ += bytes;
+    if (bytesWritten_ - bytesFlushed_ >= step) {
+        ::sync_file_range(fd_, bytesFlushed_, bytesWritten_ - bytesFlushed_, SYNC_FILE_RANGE_WRITE);
+        bytesFlushed_ = bytesWritten_;
+    }
+}
+
+void FileWaveDevice::stopWriter(bool dropQueued) {
+    if (!writer_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        if (dropQueued) {
+            queue_.clear();
+        }
+    }
+    work_.notify_one();
+    writer_.join();
+}
+
+void FileWaveDevice::idle(Keyboard&) {
+    // A block is usually written within milliseconds; the timeout only keeps
+    // a wait from outliving a writer that has nothing more to do.
+    std::unique_lock lock(mutex_);
+    const std::uint64_t seen = blocksDone_;
+    done_.wait_for(lock, std::chrono::milliseconds(50), [this, seen] {
+        return blocksDone_ != seen || stop_ || (queue_.empty() && !writing_);
+    });
+}
+
+void FileWaveDevice::abandon() {
+    stopWriter(true);
+}
+
+std::string FileWaveDevice::lastError() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
 void FileWaveDevice::close() {
     if (file_ == nullptr) {
+        return;
+    }
+    stopWriter(false);  // writes out what is still queued
+    if (failed_) {      // the writer has stopped: no lock needed
+        discard();
         return;
     }
     // sf_close writes the final sizes into the header.
@@ -195,10 +304,6 @@ void FileWaveDevice::close() {
     }
     tempPath_.clear();
     finished_ = true;
-}
-
-void FileWaveDevice::idle(Keyboard&) {
-    // Never waited for: every block is done before write returns.
 }
 
 }  // namespace quintora
