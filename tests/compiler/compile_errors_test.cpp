@@ -196,6 +196,11 @@ TEST(CompileErrors, TheArenaHoldsAtMost65536Bytes) {
         }
         return text;
     };
+    TestScore lastBytes("P\nP\n" + measures(10909));
+    lastBytes.compileError();
+    EXPECT_EQ(lastBytes.arena().bytes[arenaSize - 6], 48) << "a frame in the last 6 bytes";
+    EXPECT_EQ(lastBytes.arena().bytes[arenaSize - 5], 37);
+
     TestScore parts(emptyParts(2976));
     parts.compile();
     EXPECT_EQ(parts.parts().size(), 2978u);
@@ -206,6 +211,9 @@ TEST(CompileErrors, TheArenaHoldsAtMost65536Bytes) {
         // A frame would pass the end: reported at its bar line.
         {measures(10917), 8, 10918, 2},
         {measures(12000), 8, 10918, 2},
+        // After two empty parts the frames stand 4 bytes further on: one
+        // fills the last 6 bytes, and only its terminator does not fit.
+        {"P\nP\n" + measures(10909), 8, 10914, 0},
         // The 2978th close, at the "P" on line 2978.
         {emptyParts(4000), 8, 2978, 1},
         {emptyParts(2977), 8, 2979, 0},
