@@ -51,9 +51,6 @@ TEST(Diagnostic, TruePositionOfTheFault) {
         {"U", 1, 2},
         // The last byte of the file is the fault itself.
         {"0 x", 1, 3},
-        // A voice found full after a line break was read: column 0 of the
-        // next line, where the reader stands.
-        {std::string(255, '0') + "0\n1", 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("file \"" + c.file.substr(0, 20) + "\"");
@@ -78,14 +75,25 @@ TEST(Diagnostic, MessageSourceLineAndCaret) {
                        "\n  JX\n   ^\n"},
         {"=6", "quintora: song.qnt:1:3: error 2: " + std::string(describeCompileError(2)) +
                    "\n=6\n  ^\n"},
-        {std::string(255, '0') + "0\n1",
-         "quintora: song.qnt:2:0: error 7: " + std::string(describeCompileError(7)) + "\n1\n^\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("file \"" + c.file.substr(0, 20) + "\"");
         const std::vector<std::uint8_t> text = scoreText(c.file);
         EXPECT_EQ(compileDiagnostic("song.qnt", text, compileFault(text)), c.message);
     }
+}
+
+// A fault raised with the reader just behind a line break (column 0 of the
+// next line) is shown at the start of that line.
+TEST(Diagnostic, PositionRightAfterALineBreak) {
+    const std::vector<std::uint8_t> text = scoreText("00\n1 2");
+    const CompileError error{7, 2, 0, 3};
+    const TextPosition position = textPosition(text, error.offset);
+    EXPECT_EQ(position.line, 2);
+    EXPECT_EQ(position.column, 0);
+    EXPECT_EQ(
+        compileDiagnostic("song.qnt", text, error),
+        "quintora: song.qnt:2:0: error 7: " + std::string(describeCompileError(7)) + "\n1 2\n^\n");
 }
 
 TEST(Diagnostic, EveryCodeHasItsOwnDescription) {
