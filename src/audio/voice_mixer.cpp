@@ -71,6 +71,9 @@ struct Oscillators {
                             i3 = increment[3], i4 = increment[4];
         const std::uint16_t *w0 = words[0].data(), *w1 = words[1].data(), *w2 = words[2].data(),
                             *w3 = words[3].data(), *w4 = words[4].data();
+        // Four samples per pass of the loop: the loop's own counting is then a
+        // small part of the work.
+#pragma GCC unroll 4
         for (std::uint32_t n = 0; n < count; ++n) {
             p0 += i0;  // modulo 2^32, which is the 16-bit phase modulo 65536
             p1 += i1;
