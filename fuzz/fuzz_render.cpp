@@ -29,8 +29,9 @@ using quintora::DeviceCall;
 using quintora::DeviceOp;
 
 constexpr std::uint64_t blockWords = quintora::blockWords;
-// The device takes at most this many words: four blocks, about 12 seconds.
-constexpr std::uint64_t wordCap = 4 * blockWords;
+// The device takes at most this many words: three blocks, about 9 seconds of
+// sound, enough for both slots to be queued, played and handed out again.
+constexpr std::uint64_t wordCap = 3 * blockWords;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "fuzz_render: %s\n", what.c_str());
