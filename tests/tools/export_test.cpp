@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audio/voice_mixer.h"
+#include "driver/score_text.h"
 #include "sound_test_support.h"
 
 extern char** environ;
@@ -182,11 +183,15 @@ TEST_F(ExportTest, WavDataChunkHoldsTheMixerWords) {
     const ProcessResult r = exportScore({score, target});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    // The banner and echo are the player's; no exit line follows a success.
-    const ProcessResult player = play({score});
-    ASSERT_EQ(player.status, 4);
-    ASSERT_GE(player.out.size(), exitLine4.size());
-    EXPECT_EQ(r.out, player.out.substr(0, player.out.size() - exitLine4.size()));
+    // The player's banner (as it prints it before refusing no arguments),
+    // then the echo of the score; no exit line follows a success.
+    const ProcessResult usage = play({});
+    const std::string exitLine1 = "\nexit(1)\n";
+    ASSERT_GE(usage.out.size(), exitLine1.size());
+    const std::string banner = usage.out.substr(0, usage.out.size() - exitLine1.size());
+    const std::vector<std::uint8_t> echo = scoreHeadEcho(makeScoreText(
+        std::span(reinterpret_cast<const std::uint8_t*>(songText), std::strlen(songText))));
+    EXPECT_EQ(r.out, banner + std::string(echo.begin(), echo.end()));
     EXPECT_NE(r.out.find("JER0000B400F V5YE Z2 =FE\r\n"), std::string::npos);
 
     const std::vector<std::uint8_t> expected = mixerBytes(songText);
