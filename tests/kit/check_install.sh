@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks that every part of the
+# kit lands where the system looks for it, and that the installed player
+# tools run from there on an installed example.
+#   check_install.sh CMAKE BUILD_DIR PREFIX
+set -euo pipefail
+cmake=$1
+build=$2
+prefix=$3
+rm -rf "$prefix"
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+failed=0
+for path in \
+    bin/quintora bin/quintora-export bin/quintora-dump \
+    share/man/man1/quintora.1 share/man/man1/quintora-export.1 share/man/man1/quintora-dump.1 \
+    share/doc/quintora/language.md \
+    share/quintora/examples/ode_to_joy.qnt \
+    share/vim/vimfiles/syntax/quintora.vim share/vim/vimfiles/ftdetect/quintora.vim \
+    share/vim/vimfiles/ftplugin/quintora.vim \
+    share/quintora/editors/textmate/quintora.tmLanguage.json \
+    share/quintora/editors/textmate/package.json \
+    share/quintora/editors/textmate/language-configuration.json; do
+    if [[ ! -e "$prefix/$path" ]]; then
+        echo "FAIL: nothing installed at $path"
+        failed=1
+    fi
+done
+examples=$(find "$prefix/share/quintora/examples" -name '*.qnt' | wc -l)
+sources=$(find "$(dirname "$0")/../../examples" -name '*.qnt' | wc -l)
+if [[ $examples -ne $sources ]]; then
+    echo "FAIL: $examples examples installed, $sources in the source tree"
+    failed=1
+fi
+if ! "$prefix/bin/quintora-dump" "$prefix/share/quintora/examples/ode_to_joy.qnt" </dev/null |
+    grep -q '^part list: '; then
+    echo "FAIL: the installed quintora-dump does not list an installed example"
+    failed=1
+fi
+rm -rf "$prefix"
+if [[ $failed -eq 0 ]]; then
+    echo "installed kit complete: $examples examples"
+fi
+exit $failed
