@@ -31,8 +31,10 @@ if [[ $examples -ne $sources ]]; then
     echo "FAIL: $examples examples installed, $sources in the source tree"
     failed=1
 fi
-if ! "$prefix/bin/quintora-dump" "$prefix/share/quintora/examples/ode_to_joy.qnt" </dev/null |
-    grep -q '^part list: '; then
+# Read the whole listing first: grep -q would stop early and leave the
+# program writing into a closed pipe.
+listing=$("$prefix/bin/quintora-dump" "$prefix/share/quintora/examples/ode_to_joy.qnt" </dev/null)
+if [[ $listing != "part list: "* ]]; then
     echo "FAIL: the installed quintora-dump does not list an installed example"
     failed=1
 fi

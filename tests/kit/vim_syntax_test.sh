@@ -123,4 +123,4 @@ if [[ ! -f "$work/result.txt" ]]; then
     exit 1
 fi
 cat "$work/result.txt"
-tail -n 1 "$work/result.txt" | grep -q ' 0 failed$'
+[[ $(tail -n 1 "$work/result.txt") == *" 0 failed" ]]

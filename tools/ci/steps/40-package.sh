@@ -46,7 +46,8 @@ stated=$(sed -n 's|^/ length: \([0-9]*\):\([0-9][0-9]\)$|\1 \2|p' "$example" | h
 awk -v s="$seconds" -v t="$stated" 'BEGIN { split(t, m, " "); want = m[1] * 60 + m[2]
     exit !(t != "" && s > want - 1 && s < want + 1) }' ||
     fail "the export lasts $seconds s, its header says ${stated/ /:}"
-/usr/bin/quintora-dump "$example" | grep -q '^part list: ' || fail "the installed quintora-dump lists nothing"
+listing=$(/usr/bin/quintora-dump "$example" </dev/null) || fail "the installed quintora-dump failed"
+[[ $listing == "part list: "* ]] || fail "the installed quintora-dump lists nothing"
 for page in quintora quintora-export quintora-dump; do
     [[ $(man -w "$page") == "/usr/share/man/man1/$page.1"* ]] || fail "man does not find $page(1)"
 done
