@@ -30,8 +30,7 @@ struct FrameSpec {
 
 // One part after the empty list head, laid out as the compiler lays it out.
 std::unique_ptr<ScoreArena> onePartScore(std::array<std::uint8_t, 5> waves, std::uint8_t tempoUnit,
-                                         std::uint8_t tempo,
-                                         const std::vector<FrameSpec>& frames) {
+                                         std::uint8_t tempo, const std::vector<FrameSpec>& frames) {
     auto arena = std::make_unique<ScoreArena>();
     constexpr std::uint32_t part = 22;
     constexpr std::uint32_t first = part + partHeaderSize;
@@ -62,9 +61,9 @@ void renderBenchmark(benchmark::State& state, const ScoreArena& arena) {
         WaveOutput output(device, keyboard);
         benchmark::DoNotOptimize(renderScore(arena, tables, output));
     }
-    state.counters["words/s"] = benchmark::Counter(
-        static_cast<double>(words) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["words/s"] =
+        benchmark::Counter(static_cast<double>(words) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     state.counters["words"] = static_cast<double>(words);
 }
 
@@ -74,14 +73,15 @@ void AllSlotsSounding(benchmark::State& state) {
     std::vector<FrameSpec> frames;
     for (int i = 0; i < 64; ++i) {
         const auto base = static_cast<std::uint8_t>(13 + i % 24);
-        frames.push_back({254,
-                          {base, static_cast<std::uint8_t>(base + 4),
-                           static_cast<std::uint8_t>(base + 7), static_cast<std::uint8_t>(base + 12),
-                           static_cast<std::uint8_t>(73 + i % 16)}});
+        frames.push_back(
+            {254,
+             {base, static_cast<std::uint8_t>(base + 4), static_cast<std::uint8_t>(base + 7),
+              static_cast<std::uint8_t>(base + 12), static_cast<std::uint8_t>(73 + i % 16)}});
     }
     const auto arena = onePartScore({0, 1, 2, 3, 4}, 16, 96, frames);
     renderBenchmark(state, *arena);
 }
+
 BENCHMARK(AllSlotsSounding)->Unit(benchmark::kMillisecond);
 
 // Short frames: the per-frame set-up (increments, sample count) is paid
@@ -95,6 +95,7 @@ void ShortFrames(benchmark::State& state) {
     const auto arena = onePartScore({0, 1, 2, 3, 4}, 2, 96, frames);
     renderBenchmark(state, *arena);
 }
+
 BENCHMARK(ShortFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
