@@ -9,6 +9,10 @@ while read -r pkg; do
         missing+=("$pkg")
     fi
 done < "$here/packages.txt"
+# Node.js may come with its own npm (then Debian's npm would conflict with it).
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
+fi
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     sudo=""
