@@ -27,8 +27,9 @@ namespace {
 constexpr unsigned bufferMicroseconds = 500000;
 constexpr unsigned periodMicroseconds = 50000;
 // The end of the last block that close() plays out, after the closing wait
-// (which watches the keyboard) has ended.
-constexpr unsigned tailMilliseconds = 40;
+// (which watches the keyboard) has ended: short, yet long enough that the
+// buffer never runs dry before close() comes.
+constexpr unsigned tailMilliseconds = 100;
 // How often a thread with nothing to wait for looks again: the owner's wait
 // for a header and the device thread's count of frames heard.
 constexpr int lookAgainMilliseconds = 250;
@@ -109,6 +110,7 @@ struct AlsaWaveDevice::Stream {
     snd_pcm_t* pcm = nullptr;
     unsigned rate = 0;
     unsigned frameBytes = 0;
+    snd_pcm_uframes_t bufferFrames = 0;
     snd_pcm_uframes_t tailFrames = 0;
     WakeUp toDevice;
     WakeUp toOwner;
@@ -117,7 +119,7 @@ struct AlsaWaveDevice::Stream {
     std::mutex mutex;  // guards the three below
     std::deque<WaveHeader*> queue;
     Command command = Command::Play;
-    std::string error;
+    std::string failure;
 
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> underruns{0};
@@ -129,12 +131,17 @@ struct AlsaWaveDevice::Stream {
     void run();
     void markDone(WaveHeader* header);
     void fail(std::string why, WaveHeader* current, WaveHeader* lastWritten);
-    bool recover(int code);
-    snd_pcm_sframes_t countPlayed();
+    // Recovers from what a call reported; 0, or the error that remains.
+    int recover(int code);
+    // Updates `played` from the delay that the device reports.
+    void countPlayed();
+    // Frames in ALSA's buffer that the device has not taken yet.
+    snd_pcm_sframes_t framesQueued();
     void startIfWaiting();
     // Waits for a command, for room in ALSA's buffer (`forRoom`), or for
-    // `milliseconds` (-1: no limit). Returns false when the device has failed.
-    bool wait(bool forRoom, int milliseconds);
+    // `milliseconds` (-1: no limit). Returns 0, or the error of a device that
+    // has failed.
+    int wait(bool forRoom, int milliseconds);
     void finish();
 };
 
@@ -147,7 +154,7 @@ void AlsaWaveDevice::Stream::fail(std::string why, WaveHeader* current, WaveHead
     std::deque<WaveHeader*> given;
     {
         std::lock_guard lock(mutex);
-        error = std::move(why);
+        failure = std::move(why);
         failed.store(true);
         given.swap(queue);
     }
@@ -164,28 +171,39 @@ void AlsaWaveDevice::Stream::fail(std::string why, WaveHeader* current, WaveHead
     toOwner.signal();
 }
 
-bool AlsaWaveDevice::Stream::recover(int code) {
+int AlsaWaveDevice::Stream::recover(int code) {
     switch (code) {
         case -EINTR:
-            return true;
-        case -EPIPE:  // underrun: the buffer ran dry, play on from here
-            underruns.fetch_add(1);
-            return snd_pcm_prepare(pcm) == 0;
+            return 0;
+        case -EPIPE: {  // underrun: the buffer ran dry, play on from here
+            const int prepared = snd_pcm_prepare(pcm);
+            if (prepared == 0) {
+                underruns.fetch_add(1);
+            }
+            return prepared;
+        }
         case -ESTRPIPE:  // the system was suspended
-            return snd_pcm_recover(pcm, code, 1) == 0;
+            return snd_pcm_recover(pcm, code, 1);
         default:
-            return false;
+            return code;
     }
 }
 
-snd_pcm_sframes_t AlsaWaveDevice::Stream::countPlayed() {
+void AlsaWaveDevice::Stream::countPlayed() {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(pcm, &delay) != 0 || delay < 0) {
         delay = 0;  // not running (or run dry): nothing is still to be heard
     }
     delay = std::min<snd_pcm_sframes_t>(delay, static_cast<snd_pcm_sframes_t>(written));
     played.store(written - static_cast<std::uint64_t>(delay));
-    return delay;
+}
+
+snd_pcm_sframes_t AlsaWaveDevice::Stream::framesQueued() {
+    const snd_pcm_sframes_t room = snd_pcm_avail(pcm);
+    if (room < 0) {
+        return 0;  // run dry, or failed: nothing is waiting in the buffer
+    }
+    return std::max<snd_pcm_sframes_t>(0, static_cast<snd_pcm_sframes_t>(bufferFrames) - room);
 }
 
 void AlsaWaveDevice::Stream::startIfWaiting() {
@@ -196,7 +214,7 @@ void AlsaWaveDevice::Stream::startIfWaiting() {
     }
 }
 
-bool AlsaWaveDevice::Stream::wait(bool forRoom, int milliseconds) {
+int AlsaWaveDevice::Stream::wait(bool forRoom, int milliseconds) {
     std::vector<pollfd> descriptors(1);
     descriptors[0] = {toDevice.descriptor(), POLLIN, 0};
     int alsaCount = 0;
@@ -208,7 +226,7 @@ bool AlsaWaveDevice::Stream::wait(bool forRoom, int milliseconds) {
     }
     const int ready = ::poll(descriptors.data(), static_cast<nfds_t>(1 + alsaCount), milliseconds);
     if (ready <= 0) {
-        return true;
+        return 0;
     }
     if ((descriptors[0].revents & POLLIN) != 0) {
         toDevice.take();
@@ -226,13 +244,13 @@ bool AlsaWaveDevice::Stream::wait(bool forRoom, int milliseconds) {
                 case SND_PCM_STATE_SUSPENDED:
                     return recover(-ESTRPIPE);
                 case SND_PCM_STATE_DISCONNECTED:
-                    return false;
+                    return -ENODEV;
                 default:
                     break;
             }
         }
     }
-    return true;
+    return 0;
 }
 
 void AlsaWaveDevice::Stream::run() {
@@ -277,17 +295,19 @@ void AlsaWaveDevice::Stream::run() {
                     current = nullptr;
                     continue;
                 }
-            } else if (done != -EAGAIN && !recover(static_cast<int>(done))) {
-                fail("the audio device failed during playback: " +
-                         alsaReason(static_cast<int>(done)),
-                     current, lastWritten);
-                current = lastWritten = nullptr;
-                continue;
+            } else if (done != -EAGAIN) {
+                if (const int error = recover(static_cast<int>(done)); error < 0) {
+                    fail("the audio device failed during playback: " + alsaReason(error), current,
+                         lastWritten);
+                    current = lastWritten = nullptr;
+                    continue;
+                }
             }
-            const bool fine = wait(true, -1);
+            const int error = wait(true, -1);
             countPlayed();
-            if (!fine) {
-                fail("the audio device was disconnected during playback", current, lastWritten);
+            if (error < 0) {
+                fail("the audio device failed during playback: " + alsaReason(error), current,
+                     lastWritten);
                 current = lastWritten = nullptr;
             }
             continue;
@@ -298,15 +318,19 @@ void AlsaWaveDevice::Stream::run() {
         }
         // Nothing to hand over: the song's end, or the mixer has not caught up.
         startIfWaiting();
-        const snd_pcm_sframes_t delay = countPlayed();
+        countPlayed();
         int milliseconds = lookAgainMilliseconds;
         if (lastWritten != nullptr) {
+            // Judged by ALSA's own buffer, not by the delay, which may include a
+            // sound server's latency: close() must drain before the buffer runs
+            // dry, or the stream stops short and the end is cut off.
+            const snd_pcm_sframes_t queued = framesQueued();
             const auto tail = static_cast<snd_pcm_sframes_t>(tailFrames);
-            if (delay <= tail) {
+            if (queued <= tail) {
                 markDone(lastWritten);
                 lastWritten = nullptr;
             } else {
-                const auto left = (delay - tail) * 1000 / static_cast<snd_pcm_sframes_t>(rate);
+                const auto left = (queued - tail) * 1000 / static_cast<snd_pcm_sframes_t>(rate);
                 milliseconds =
                     static_cast<int>(std::clamp<snd_pcm_sframes_t>(left, 1, lookAgainMilliseconds));
             }
@@ -498,7 +522,7 @@ void AlsaWaveDevice::abandon() {
 
 std::string AlsaWaveDevice::lastError() const {
     std::lock_guard lock(stream_->mutex);
-    return stream_->error.empty() ? openError_ : stream_->error;
+    return stream_->failure.empty() ? openError_ : stream_->failure;
 }
 
 void AlsaWaveDevice::idle(Keyboard& keyboard) {

@@ -95,6 +95,7 @@ StatusLine::StatusLine(const ScoreArena& arena, const SoundTables& tables,
         total_ += part.words;
     }
     if (isatty(STDERR_FILENO) == 1) {
+        TerminalSignalsBlocked blocked;
         thread_ = std::thread([this] { run(); });
     }
 }

@@ -147,29 +147,20 @@ void onContinue(int) {
     errno = savedErrno;
 }
 
-// Blocks the handled signals for the life of the object, so that the owning
-// thread and the handlers never change the state at once.
-class HandledSignalsBlocked {
-public:
-    HandledSignalsBlocked() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : handledSignals) {
-            sigaddset(&set, signal);
-        }
-        pthread_sigmask(SIG_BLOCK, &set, &before_);
-    }
-
-    ~HandledSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-
-    HandledSignalsBlocked(const HandledSignalsBlocked&) = delete;
-    HandledSignalsBlocked& operator=(const HandledSignalsBlocked&) = delete;
-
-private:
-    sigset_t before_;
-};
-
 }  // namespace
+
+TerminalSignalsBlocked::TerminalSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : handledSignals) {
+        sigaddset(&set, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+TerminalSignalsBlocked::~TerminalSignalsBlocked() {
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
 
 void openStandardDescriptors() {
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
@@ -190,7 +181,7 @@ Terminal::Terminal() {
         descriptor_ = -1;  // no controlling terminal: no keys, nothing to restore
         return;
     }
-    HandledSignalsBlocked blocked;
+    TerminalSignalsBlocked blocked;
     terminalState.descriptor = descriptor_;
     terminalState.keyModeOn = 0;
     for (std::size_t i = 0; i < handledSignals.size(); ++i) {
@@ -215,7 +206,7 @@ Terminal::~Terminal() {
         return;
     }
     {
-        HandledSignalsBlocked blocked;
+        TerminalSignalsBlocked blocked;
         leaveKeyMode();
         for (std::size_t i = 0; i < handledSignals.size(); ++i) {
             if (terminalState.installed[i]) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 namespace quintora {
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that
@@ -35,6 +37,21 @@ public:
 
 private:
     int descriptor_ = -1;
+};
+
+// Blocks, in the calling thread and for its life, the signals whose handlers
+// put the terminal back. A thread started meanwhile keeps them blocked, so
+// that they all reach the program's own thread and no two handlers run at once.
+class TerminalSignalsBlocked {
+public:
+    TerminalSignalsBlocked();
+    ~TerminalSignalsBlocked();
+
+    TerminalSignalsBlocked(const TerminalSignalsBlocked&) = delete;
+    TerminalSignalsBlocked& operator=(const TerminalSignalsBlocked&) = delete;
+
+private:
+    sigset_t before_;
 };
 
 // Tells the signal handlers that a status line stands on standard error, so

@@ -237,8 +237,20 @@ class TerminalSession:
         return "-icanon" in settings and "-echo" in settings
 
     def pending_input(self):
-        """Bytes typed and not yet read by anyone."""
-        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
+        """Bytes typed and not yet read by anyone. In canonical mode the
+        terminal counts only whole lines, so the count is taken with that
+        mode off for a moment, and the mode is put back exactly."""
+        mode = termios.tcgetattr(self.slave)
+        raw = list(mode)
+        raw[3] &= ~termios.ICANON
+        termios.tcsetattr(self.slave, termios.TCSANOW, raw)
+        try:
+            return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
+        finally:
+            termios.tcsetattr(self.slave, termios.TCSANOW, mode)
+
+    def discard_input(self):
+        termios.tcflush(self.slave, termios.TCIFLUSH)
 
     def type(self, data):
         os.write(self.master, data)
