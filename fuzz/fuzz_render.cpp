@@ -71,29 +71,79 @@ std::vector<std::uint32_t> expectedWrites(std::uint64_t words) {
     return writes;
 }
 
-// How the device finishes blocks and whether a key comes, chosen by the size
-// of the input so that the same input always plays the same way.
+// How the device finishes blocks, whether a key comes and which device call
+// is refused, chosen by the size of the input so that the same input always
+// plays the same way. Half of the inputs play with one refusal; the others
+// only meet the cap.
 struct Setting {
-    quintora::DonePolicy done;
-    int idlesPerBlock;
-    int keyAtPoll;  // 0: no key
+    quintora::DonePolicy done = quintora::DonePolicy::AtWrite;
+    int idlesPerBlock = 1;
+    int keyAtPoll = 0;  // 0: no key
+    std::optional<DeviceOp> refuse;
+    int refuseAt = 0;  // the refused call of that operation, counted from 1
 };
 
 Setting settingFor(std::size_t size) {
+    Setting setting;
     switch (size % 4) {
         case 0:
-            return {quintora::DonePolicy::AtWrite, 1, 0};
+            break;
         case 1:
-            return {quintora::DonePolicy::InIdle, 1, 0};
+            setting.done = quintora::DonePolicy::InIdle;
+            break;
         case 2:
-            return {quintora::DonePolicy::InIdle, 3, 0};
+            setting.done = quintora::DonePolicy::InIdle;
+            setting.idlesPerBlock = 3;
+            break;
         default:
-            return {quintora::DonePolicy::InIdle, 2, 1 + static_cast<int>(size % 11)};
+            setting.done = quintora::DonePolicy::InIdle;
+            setting.idlesPerBlock = 2;
+            setting.keyAtPoll = 1 + static_cast<int>(size % 11);
+    }
+    if (size % 8 >= 4) {
+        constexpr DeviceOp refusable[] = {DeviceOp::Open,  DeviceOp::Allocate,
+                                          DeviceOp::Lock,  DeviceOp::Prepare,
+                                          DeviceOp::Write, DeviceOp::Unprepare};
+        setting.refuse = refusable[(size / 8) % std::size(refusable)];
+        setting.refuseAt = 1 + static_cast<int>((size / 48) % 4);
+    }
+    return setting;
+}
+
+// Whether the refusal that `setting` plans has come about.
+bool refusalHappened(const quintora::TestWaveDevice& device, const Setting& setting) {
+    return setting.refuse && device.count(*setting.refuse) >= setting.refuseAt;
+}
+
+// The exit code that a refusal of `op` ends with.
+quintora::ExitCode refusalCode(DeviceOp op) {
+    return op == DeviceOp::Allocate || op == DeviceOp::Lock ? quintora::ExitCode::Memory
+                                                            : quintora::ExitCode::Device;
+}
+
+// The calls after a stop (a key or a refusal): the block logic drops the
+// device and gives its memory back, nothing else. Before an open succeeded
+// there is nothing to drop.
+void checkStop(const std::vector<DeviceCall>& calls, const quintora::TestWaveDevice& device,
+               bool opened) {
+    if (device.count(DeviceOp::Close) != 0) {
+        fail("a stopped playback closed the device");
+    }
+    if (device.count(DeviceOp::Abandon) != (opened ? 1 : 0)) {
+        fail("a stopped playback did not abandon the device exactly once");
+    }
+    bool abandoned = false;
+    for (const DeviceCall& call : calls) {
+        if (abandoned && call.op != DeviceOp::Unlock && call.op != DeviceOp::Release) {
+            fail(std::string("the device got a ") + quintora::deviceOpName(call.op) +
+                 " after the abandon");
+        }
+        abandoned = abandoned || call.op == DeviceOp::Abandon;
     }
 }
 
 void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, bool finished,
-                bool refused) {
+                bool failed, const Setting& setting) {
     const std::vector<DeviceCall> calls = device.callsWithoutIdle();
     if (calls.empty() || calls.front().op != DeviceOp::Open) {
         fail("the device was not opened first");
@@ -101,10 +151,22 @@ void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, boo
     if (device.count(DeviceOp::Open) != 1) {
         fail("the device was opened more than once");
     }
-    // The four blocks (two data, two headers) are taken right after the open.
-    for (std::size_t i = 1; i <= 8; ++i) {
+    const bool openRefused = setting.refuse == DeviceOp::Open && setting.refuseAt == 1;
+    if (openRefused) {
+        if (calls.size() != 1 || !failed) {
+            fail("a refused open was not the only call, or did not fail");
+        }
+        return;
+    }
+    // The four blocks (two data, two headers) are taken right after the open,
+    // up to the first refusal among them.
+    for (std::size_t i = 1; i <= 8 && i < calls.size(); ++i) {
         const DeviceOp want = i % 2 == 1 ? DeviceOp::Allocate : DeviceOp::Lock;
-        if (i >= calls.size() || calls[i].op != want) {
+        if (calls[i].op != want) {
+            if (failed && refusalHappened(device, setting) &&
+                refusalCode(*setting.refuse) == quintora::ExitCode::Memory) {
+                break;  // the memory ran out halfway
+            }
             fail("the four blocks were not allocated and locked after the open");
         }
     }
@@ -133,38 +195,32 @@ void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, boo
         if (device.wordsQueued() != words) {
             fail("words queued differ from the length of the score");
         }
+        // Closing unprepares every prepared block; a refusal there is not
+        // looked at, and the block counts as unprepared all the same.
         if (device.count(DeviceOp::Unprepare) != device.count(DeviceOp::Prepare)) {
             fail("not every prepared block was unprepared");
         }
     } else {
         // Stopped early: what was queued is a prefix of the whole (the last
-        // one refused, when the cap stopped it), then the device is dropped.
+        // one refused, when the cap stopped it).
         if (writes.size() > expected.size() ||
             !std::equal(writes.begin(), writes.end(), expected.begin())) {
             fail("queued blocks before the stop are not the start of the score");
         }
-        if (refused && writes.empty()) {
-            fail("refused without a write");
-        }
-        if (device.count(DeviceOp::Close) != 0 || device.count(DeviceOp::Abandon) != 1) {
-            fail("a stopped playback did not end with one abandon and no close");
-        }
-        // After the abandon the device only gets its memory back.
-        bool abandoned = false;
-        for (const DeviceCall& call : calls) {
-            if (abandoned && call.op != DeviceOp::Unlock && call.op != DeviceOp::Release) {
-                fail(std::string("the device got a ") + quintora::deviceOpName(call.op) +
-                     " after the abandon");
-            }
-            abandoned = abandoned || call.op == DeviceOp::Abandon;
-        }
+        checkStop(calls, device, true);
     }
     if (device.wordsQueued() > wordCap) {
         fail("the device took more than its cap");
     }
-    if (device.liveMemory() != 0 || device.count(DeviceOp::Allocate) != 4 ||
-        device.count(DeviceOp::Release) != 4 || device.count(DeviceOp::Unlock) != 4) {
-        fail("the four blocks were not all given back");
+    const int allocated =
+        device.count(DeviceOp::Allocate) -
+        (setting.refuse == DeviceOp::Allocate && refusalHappened(device, setting) ? 1 : 0);
+    if (device.liveMemory() != 0 || device.count(DeviceOp::Release) != allocated ||
+        device.count(DeviceOp::Unlock) != allocated) {
+        fail("the blocks were not all given back");
+    }
+    if (!failed && allocated != 4) {
+        fail("a playback without failure did not take four blocks");
     }
 }
 
@@ -197,39 +253,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.idlesPerBlock = setting.idlesPerBlock;
     options.wordLimit = wordCap;
     options.keepWords = false;
+    if (setting.refuse) {
+        options.refuseCall[static_cast<std::size_t>(*setting.refuse)] = setting.refuseAt;
+    }
     quintora::TestWaveDevice device(options);
     quintora::TestKeyboard keyboard(setting.keyAtPoll);
     std::optional<quintora::RenderOutcome> outcome;
-    bool refused = false;
+    std::optional<quintora::ExitCode> failure;
     {
         quintora::WaveOutput output(device, keyboard);
         try {
             outcome = quintora::renderScore(compilation->arena, *tables, output);
-        } catch (const quintora::Failure& failure) {
-            if (failure.code != quintora::ExitCode::Device) {
-                fail("playback failed with exit code " +
-                     std::to_string(static_cast<int>(failure.code)));
-            }
-            refused = true;
+        } catch (const quintora::Failure& f) {
+            failure = f.code;
         }
     }
     const bool finished = outcome == quintora::RenderOutcome::Finished;
     const bool keyAbort = outcome == quintora::RenderOutcome::KeyAbort;
+    const bool planned = refusalHappened(device, setting);
+    if (failure) {
+        // The planned refusal, or else the cap (a refused write).
+        const quintora::ExitCode want =
+            planned ? refusalCode(*setting.refuse) : quintora::ExitCode::Device;
+        if (*failure != want) {
+            fail("playback failed with exit code " + std::to_string(static_cast<int>(*failure)));
+        }
+        if (!planned && words <= wordCap) {
+            fail("the device refused a score within its cap");
+        }
+    } else if (!finished && !keyAbort) {
+        fail("playback ended without an outcome");
+    }
     if (finished && words > wordCap) {
         fail("a score past the cap was played to its end");
     }
-    if (refused && words <= wordCap) {
-        fail("the device refused a score within its cap");
+    // Only an unprepare refused while closing is not a failure.
+    if (finished && planned && setting.refuse != DeviceOp::Unprepare) {
+        fail("a refused device call went unnoticed");
     }
-    if (!refused && !keyAbort && !finished) {
-        fail("playback ended without an outcome");
+    if (!failure && !planned && setting.keyAtPoll == 0 && !finished) {
+        fail("playback stopped early without a key and without a refusal");
     }
     if (keyboard.keysRead() != (keyAbort ? 1 : 0)) {
         fail("keys read do not match the way playback ended");
     }
-    if (setting.keyAtPoll == 0 && !refused && !finished) {
-        fail("playback stopped early without a key and without a refusal");
-    }
-    checkCalls(device, words, finished, refused);
+    checkCalls(device, words, finished, failure.has_value(), setting);
     return 0;
 }
