@@ -28,10 +28,11 @@ quintora::RenderOutcome play(const quintora::Compilation& compilation,
     std::unique_ptr<quintora::AlsaWaveDevice> device = makePlaybackDevice();
     quintora::RenderOutcome outcome;
     {
-        quintora::WaveOutput output(*device, keyboard);
         quintora::StatusLine status(
             compilation.arena, tables, [&device] { return device->framesPlayed(); },
             keyboard.hasTerminal());
+        // Gone first, after a key or a failure: the sound stops before anything else.
+        quintora::WaveOutput output(*device, keyboard);
         outcome = quintora::renderScore(compilation.arena, tables, output);
     }
     if (outcome == quintora::RenderOutcome::Finished && device->failed()) {

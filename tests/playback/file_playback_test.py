@@ -12,6 +12,7 @@ import sys
 import threading
 import unittest
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import playback_support as support  # noqa: E402
 
@@ -148,6 +149,7 @@ class NoSoundCard(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    support.open_standard_descriptors()
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     PLAYER, EXPORT = (os.path.abspath(path) for path in sys.argv[1:3])

@@ -14,6 +14,7 @@ import termios
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import playback_support as support  # noqa: E402
 
@@ -122,6 +123,26 @@ class KeyboardTest(unittest.TestCase):
         self.assertEqual(128 + os.WTERMSIG(status), 130)
         self.assertTerminalAsBefore()
 
+    def test_signals_that_end_it_restore_the_terminal_first(self):
+        for name, number in (("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
+                             ("SIGQUIT", signal.SIGQUIT)):
+            with self.subTest(name):
+                pid = self.start_playing()
+                time.sleep(0.3)
+                os.kill(pid, number)
+                status = self.wait_for_exit(pid, 5)
+                self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == number, status)
+                self.assertTerminalAsBefore()
+
+    def test_a_device_that_refuses_is_exit_4_with_the_terminal_restored(self):
+        env = dict(self.env, ALSA_CONFIG_PATH=support.no_card_config(self.folder))
+        pid = SESSION.start([PLAYER, self.song], env)
+        self.jobs.append(pid)
+        status = self.wait_for_exit(pid, 10)
+        self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 4, status)
+        self.assertIn(b"exit(4)", SESSION.take_output())
+        self.assertTerminalAsBefore()
+
     def test_ctrl_z_restores_the_terminal_and_fg_resumes(self):
         pid = self.start_playing()
         time.sleep(0.5)
@@ -190,6 +211,7 @@ class KeyboardTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    support.open_standard_descriptors()
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     PLAYER = os.path.abspath(sys.argv[1])

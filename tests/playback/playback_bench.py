@@ -17,6 +17,7 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import playback_support as support  # noqa: E402
 
@@ -65,6 +66,7 @@ def main():
         sys.exit(__doc__)
     player = os.path.abspath(sys.argv[1])
     seconds = max(10, int(sys.argv[2])) if len(sys.argv) > 2 else 20
+    support.open_standard_descriptors()
     support.ensure_not_group_leader()
     with support.TemporaryFolder() as folder, support.PulseServer(folder) as server:
         figure = cpu_figure(player, server, folder, seconds)

@@ -6,6 +6,7 @@ import errno
 import fcntl
 import os
 import pty
+import resource
 import shutil
 import signal
 import struct
@@ -178,6 +179,17 @@ class PulseServer:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def open_standard_descriptors():
+    """CI may start the checks with standard input closed; a pipe or file
+    opened later must not take its number, or closing and redirecting the
+    player's standard descriptors would hit it."""
+    for descriptor in (0, 1, 2):
+        try:
+            os.fstat(descriptor)
+        except OSError:
+            os.open(os.devnull, os.O_RDWR)
+
+
 def ensure_not_group_leader():
     """A session can be started only by a process that leads no process
     group; when this one does, it goes on in a child and passes on the
@@ -262,6 +274,7 @@ class TerminalSession:
         if pid == 0:
             try:
                 os.setpgid(0, 0)
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT leaves no core
                 if foreground:
                     os.tcsetpgrp(self.slave, os.getpid())
                 signal.signal(signal.SIGTTOU, signal.SIG_DFL)
