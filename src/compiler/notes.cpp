@@ -98,6 +98,11 @@ void readNote(Compilation& c, std::uint8_t first) {
         } else {
             reader.compileError(compileErrorCode::badCharacter);
         }
+        // A full voice refuses the note at its degree, before the look for
+        // marks, which may pass a line end and would move the position shown.
+        if (c.voices[c.state.currentVoice].cursor >= voiceBufferEntries - 1) {
+            reader.compileError(compileErrorCode::voiceFull);
+        }
         const int m1 = markIndex(reader.nextChar());
         if (m1 == 3) {
             reader.unreadChar();

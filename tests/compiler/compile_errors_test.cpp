@@ -161,9 +161,15 @@ TEST(CompileErrors, AVoiceTakesAtMost255EntriesBetweenFlushes) {
     EXPECT_EQ(fits.firstPartFrames().size(), 510u);
 
     checkErrors({
-        // The 256th note is refused where it stands.
+        // The 256th note is refused at its degree, whatever follows it.
+        {std::string(256, '0'), 7, 1, 256},
         {std::string(256, '0') + " ", 7, 1, 256},
+        {std::string(255, '0') + "3#", 7, 1, 256},
+        {std::string(255, '0') + "\n1\n2", 7, 2, 1},
         {"V2" + std::string(256, '1') + " ", 7, 1, 258},
+        {std::string(255, '0') + "$", 7, 1, 256},
+        // A character that starts no note is still error 2 in a full voice.
+        {std::string(255, '0') + "x", 2, 1, 256},
         // Through a repeat group: 8 passes of 32 notes in one measure.
         {"(" + std::string(32, '0') + ")7", 7, 1, 33},
     });
