@@ -126,7 +126,8 @@ struct AlsaWaveDevice::Stream {
     std::atomic<std::uint64_t> played{0};
 
     // Device thread only.
-    std::uint64_t written = 0;  // frames handed to ALSA since opening
+    std::uint64_t written = 0;        // frames handed to ALSA since opening
+    std::vector<pollfd> descriptors;  // the wake-up, then ALSA's own
 
     void run();
     void markDone(WaveHeader* header);
@@ -215,14 +216,12 @@ void AlsaWaveDevice::Stream::startIfWaiting() {
 }
 
 int AlsaWaveDevice::Stream::wait(bool forRoom, int milliseconds) {
-    std::vector<pollfd> descriptors(1);
     descriptors[0] = {toDevice.descriptor(), POLLIN, 0};
     int alsaCount = 0;
     if (forRoom) {
-        alsaCount = std::max(0, snd_pcm_poll_descriptors_count(pcm));
-        descriptors.resize(1 + static_cast<std::size_t>(alsaCount));
-        alsaCount = std::max(0, snd_pcm_poll_descriptors(pcm, descriptors.data() + 1,
-                                                         static_cast<unsigned>(alsaCount)));
+        alsaCount =
+            std::max(0, snd_pcm_poll_descriptors(pcm, descriptors.data() + 1,
+                                                 static_cast<unsigned>(descriptors.size() - 1)));
     }
     const int ready = ::poll(descriptors.data(), static_cast<nfds_t>(1 + alsaCount), milliseconds);
     if (ready <= 0) {
@@ -448,6 +447,8 @@ bool AlsaWaveDevice::open(const WaveFormat& format) {
         snd_pcm_close(pcm);
         return refuse("cannot set up " + device + ": " + alsaReason(-errno));
     }
+    stream.descriptors.resize(
+        1 + static_cast<std::size_t>(std::max(0, snd_pcm_poll_descriptors_count(pcm))));
     stream.pcm = pcm;
     stream.rate = rate;
     stream.frameBytes = static_cast<unsigned>(format.channels) * format.bitsPerSample / 8;
