@@ -21,8 +21,8 @@ std::unique_ptr<quintora::AlsaWaveDevice> makePlaybackDevice() {
 
 quintora::RenderOutcome play(const quintora::Compilation& compilation,
                              const quintora::SoundTables& tables) {
-    // Destroyed in reverse: the line is erased, the sound stopped (after a
-    // key or a failure) and the terminal put back before the driver prints.
+    // Destroyed in reverse: the sound is stopped (after a key or a failure),
+    // the line erased and the terminal put back before the driver prints.
     quintora::Terminal terminal;
     quintora::ConsoleKeyboard keyboard(terminal);
     std::unique_ptr<quintora::AlsaWaveDevice> device = makePlaybackDevice();
@@ -31,7 +31,6 @@ quintora::RenderOutcome play(const quintora::Compilation& compilation,
         quintora::StatusLine status(
             compilation.arena, tables, [&device] { return device->framesPlayed(); },
             keyboard.hasTerminal());
-        // Gone first, after a key or a failure: the sound stops before anything else.
         quintora::WaveOutput output(*device, keyboard);
         outcome = quintora::renderScore(compilation.arena, tables, output);
     }
