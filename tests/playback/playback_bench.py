@@ -12,6 +12,7 @@ card. Prints them; it asserts nothing, so a slow machine cannot fail it.
 usage: playback_bench.py QUINTORA [SECONDS]"""
 
 import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -48,11 +49,13 @@ def key_abort_latencies(player, server, folder, tries):
         if not support.wait_until(session.key_mode_on, 10):
             raise RuntimeError("the player did not start playing")
         time.sleep(1.5)
+        signal.alarm(10)  # a key that does not end it ends the figures
         typed = time.monotonic()
         session.type(b" ")
-        status = session.wait(pid, 10)
+        _, status = os.waitpid(pid, 0)  # blocking: the end is seen at once
         ended = time.monotonic()
-        if status is None or not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        signal.alarm(0)
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
             session.kill(pid)
             raise RuntimeError(f"the key did not end playback (status {status})")
         latencies.append((ended - typed) * 1000)

@@ -93,6 +93,9 @@ class RealTime(unittest.TestCase):
         self.assertEqual(err, b"", "the player met an underrun")
         with open(recording, "rb") as recorded:
             share = unbroken_share(recorded.read(), song)
+        print(f"\n  with {os.cpu_count()} cores busy, the sink played {share:.1%} of the song "
+              "as one unbroken run (the rest is before the recorder's first delivery)",
+              file=sys.stderr)
         self.assertGreater(share, 0.9, "the sound the sink played has a gap or differs")
 
     def test_an_underrun_is_recovered_and_counted(self):
