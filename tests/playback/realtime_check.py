@@ -79,7 +79,8 @@ class RealTime(unittest.TestCase):
         recording = os.path.join(self.folder, "recorded.raw")
         with support.PulseServer(self.folder, exact=True) as server:
             recorder = server.record(recording)
-            load = busy_loops(os.cpu_count() or 2, 40)
+            cores = len(os.sched_getaffinity(0))
+            load = busy_loops(cores, 40)
             try:
                 time.sleep(0.5)
                 player = self.play(server, score)
@@ -93,7 +94,7 @@ class RealTime(unittest.TestCase):
         self.assertEqual(err, b"", "the player met an underrun")
         with open(recording, "rb") as recorded:
             share = unbroken_share(recorded.read(), song)
-        print(f"\n  with {os.cpu_count()} cores busy, the sink played {share:.1%} of the song "
+        print(f"\n  with all {cores} cores busy, the sink played {share:.1%} of the song "
               "as one unbroken run (the rest is before the recorder's first delivery)",
               file=sys.stderr)
         self.assertGreater(share, 0.9, "the sound the sink played has a gap or differs")
