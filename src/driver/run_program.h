@@ -13,7 +13,7 @@ namespace quintora {
 // they take, whether they show the banner and echo, and what they do with the
 // compiled score.
 struct ProgramSpec {
-    int argumentCount = 2;  // argc, the program's own name included
+    int argumentCount = 2;                 // argc, the program's own name included
     const char* usage = "quintora SCORE";  // shown on stderr when the count is wrong
     bool showBanner = true;
     // Given the compiled score, its sound tables and the arguments. May throw
