@@ -31,7 +31,7 @@ for target in "${targets[@]}"; do
     work="$build/corpus-$name"
     rm -rf "$work"
     mkdir -p "$work"
-    cp fuzz/corpus/"$name"/* "$work"/
+    cp -r fuzz/corpus/"$name"/. "$work"/
     echo "-- $target for ${seconds}s"
     start=$SECONDS
     if ! "$build/$target" "$work" -dict=fuzz/quintora.dict -max_total_time="$seconds" \
