@@ -233,7 +233,19 @@ class TerminalSession:
             with self._lock:
                 self.output += data
 
-    def take_output(self):
+    def take_output(self, settle=0.3):
+        """What the terminal has shown since the last call. The reader thread
+        may still be behind a process that has just ended: wait until nothing
+        new has come for `settle` seconds (5 s at most)."""
+        deadline = time.monotonic() + 5
+        seen = -1
+        while time.monotonic() < deadline:
+            with self._lock:
+                size = len(self.output)
+            if size == seen:
+                break
+            seen = size
+            time.sleep(settle)
         with self._lock:
             data = bytes(self.output)
             self.output.clear()
