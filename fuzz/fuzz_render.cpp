@@ -3,10 +3,13 @@
 // blocks (a score may legally last for years). Checks what the device sees
 // against the length of the score: the open first, every full block of
 // 32,768 words in order, the one partial block, the close last and nothing
-// after it, every block of memory given back. Anything else traps.
+// after it, every block of memory given back; and, when a device call is
+// refused, the right failure and a clean stop. Anything else traps.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
