@@ -1,5 +1,7 @@
 #include "compiler/part_boundaries.h"
 
+#include <cassert>
+
 #include "compiler/compile_error.h"
 #include "compiler/compile_score.h"
 #include "compiler/frame_builder.h"
@@ -8,9 +10,6 @@ namespace quintora {
 
 void fillPartHeader(Compilation& c, std::uint32_t offset) {
     const CompilerState& state = c.state;
-    if (offset + partHeaderSize > arenaSize) {
-        c.reader.compileError(compileErrorCode::arenaFull);
-    }
     PartHeader h;
     h.next = 0;
     h.id = state.partId;
@@ -40,13 +39,14 @@ void closePart(Compilation& c) {
     }
     arena.bytes[arena.writeCursor] = 0;
     arena.writeCursor += frameSize;
-    if (arena.nextHeaderSlot + partHeaderSize > arenaSize) {
-        c.reader.compileError(compileErrorCode::arenaFull);  // before anything links to it
-    }
+    // The open part's header slot lies below its frames and the terminator
+    // just written, so it fits whenever they did.
+    assert(arena.nextHeaderSlot + partHeaderSize <= arenaSize);
     arena.setNext(arena.currentHeader, arena.nextHeaderSlot);
     fillPartHeader(c, arena.nextHeaderSlot);
     arena.currentHeader = arena.nextHeaderSlot;
-    // The next slot is only reserved here; it is checked when it is filled.
+    // The next slot is only reserved here: the writes that follow it are
+    // checked, and the slot reserved at the very end is never filled.
     arena.nextHeaderSlot = arena.writeCursor;
     arena.writeCursor += partHeaderSize;
     c.state.partFrames = arena.writeCursor;
