@@ -42,10 +42,11 @@ std::string pitchName(std::uint8_t pitch) {
         const int n = pitch - 1;
         return std::string(semitones[n % 12]) + std::to_string(1 + n / 12);
     }
-    if (pitch <= 88) {
-        return "fix" + std::to_string(pitch);
-    }
-    return "?" + std::to_string(pitch);  // no frame the compiler writes holds this
+    // Appended rather than joined with operator+, which g++ 12 flags with a
+    // false -Wrestrict warning in optimised builds.
+    std::string name = pitch <= 88 ? "fix" : "?";  // "?": no frame the compiler writes
+    name.append(std::to_string(pitch));
+    return name;
 }
 
 std::string waveName(std::uint8_t wave) {
