@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
     quintora::ProgramSpec spec;
     spec.argumentCount = 3;
+    spec.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
     spec.showBanner = true;
     spec.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
                    char** arguments) {
