@@ -146,11 +146,11 @@ RenderOutcome printPartList(const Compilation& compilation, const SoundTables& t
 }  // namespace quintora
 
 int main(int argc, char** argv) {
-    quintora::ProgramSpec spec;
-    spec.argumentCount = 2;
-    spec.usage = "quintora-dump SCORE";
-    spec.showBanner = false;
-    spec.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
-                   char**) { return quintora::printPartList(compilation, tables); };
-    return quintora::runProgram(argc, argv, spec);
+    quintora::ProgramSetup setup;
+    setup.argumentCount = 2;
+    setup.usage = "quintora-dump SCORE";
+    setup.showBanner = false;
+    setup.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
+                    char**) { return quintora::printPartList(compilation, tables); };
+    return quintora::runProgram(argc, argv, setup);
 }

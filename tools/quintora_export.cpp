@@ -10,12 +10,12 @@
 #include "driver/run_program.h"
 
 int main(int argc, char** argv) {
-    quintora::ProgramSpec spec;
-    spec.argumentCount = 3;
-    spec.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
-    spec.showBanner = true;
-    spec.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
-                   char** arguments) {
+    quintora::ProgramSetup setup;
+    setup.argumentCount = 3;
+    setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
+    setup.showBanner = true;
+    setup.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
+                    char** arguments) {
         quintora::FileWaveDevice device(arguments[2],
                                         quintora::scoreLengthInWords(compilation.arena, tables));
         quintora::NoKeyboard keyboard;
@@ -29,5 +29,5 @@ int main(int argc, char** argv) {
         }
         return outcome;
     };
-    return quintora::runProgram(argc, argv, spec);
+    return quintora::runProgram(argc, argv, setup);
 }

@@ -49,9 +49,9 @@ quintora::RenderOutcome play(const quintora::Compilation& compilation,
 
 int main(int argc, char** argv) {
     quintora::openStandardDescriptors();
-    quintora::ProgramSpec spec;
-    spec.argumentCount = 2;
-    spec.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
-                   char**) { return play(compilation, tables); };
-    return quintora::runProgram(argc, argv, spec);
+    quintora::ProgramSetup setup;
+    setup.argumentCount = 2;
+    setup.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
+                    char**) { return play(compilation, tables); };
+    return quintora::runProgram(argc, argv, setup);
 }

@@ -48,19 +48,19 @@ int fail(const Failure& failure) {
 
 }  // namespace
 
-int runProgram(int argc, char** argv, const ProgramSpec& spec) {
-    if (spec.showBanner) {
+int runProgram(int argc, char** argv, const ProgramSetup& setup) {
+    if (setup.showBanner) {
         writeConsole(banner);
     }
     try {
-        if (argc != spec.argumentCount) {
-            return fail(Failure{ExitCode::Usage, std::string("usage: ") + spec.usage});
+        if (argc != setup.argumentCount) {
+            return fail(Failure{ExitCode::Usage, std::string("usage: ") + setup.usage});
         }
         const char* path = argv[1];
         std::unique_ptr<Compilation> compilation;
         {
             std::vector<std::uint8_t> text = loadScoreText(path);
-            if (spec.showBanner) {
+            if (setup.showBanner) {
                 std::vector<std::uint8_t> echo = scoreHeadEcho(text);
                 writeConsole(
                     std::string_view(reinterpret_cast<const char*>(echo.data()), echo.size()));
@@ -77,7 +77,7 @@ int runProgram(int argc, char** argv, const ProgramSpec& spec) {
         }  // the text is released here; only the arena and the definitions live on
         auto tables = std::make_unique<SoundTables>();
         buildSoundTables(compilation->state.waveDefinitions, *tables);
-        spec.play(*compilation, *tables, argv);
+        setup.play(*compilation, *tables, argv);
         return 0;
     } catch (const Failure& failure) {
         return fail(failure);

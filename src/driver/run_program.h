@@ -12,7 +12,7 @@ namespace quintora {
 // What differs between the programs that compile a score: how many arguments
 // they take, whether they show the banner and echo, and what they do with the
 // compiled score.
-struct ProgramSpec {
+struct ProgramSetup {
     int argumentCount = 2;                 // argc, the program's own name included
     const char* usage = "quintora SCORE";  // shown on stderr when the count is wrong
     bool showBanner = true;
@@ -22,9 +22,9 @@ struct ProgramSpec {
 };
 
 // The whole run: banner, argument check, loading, echo, compilation, tables,
-// then `spec.play`. Every failure ends here: prints the messages and returns
+// then `setup.play`. Every failure ends here: prints the messages and returns
 // the exit status for main to return.
-int runProgram(int argc, char** argv, const ProgramSpec& spec);
+int runProgram(int argc, char** argv, const ProgramSetup& setup);
 
 // The stderr diagnostic for a fault: "quintora: FILE:LINE:COL: error N: what",
 // then the source line and a caret, with the true position in the text.
