@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@ const char* describeCompileError(int code);
 struct TextPosition {
     std::int32_t line = 1;
     std::int32_t column = 0;
+    std::size_t lineStart = 0;  // offset of the line's first byte
 };
 
 TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t offset);
