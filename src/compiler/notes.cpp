@@ -29,13 +29,18 @@ constexpr std::uint8_t accidentalBits[3][4] = {
     {0x00, 0x40, 0x50, 0x40},  // "&" first
 };
 
-// Appends one entry to the current voice; a voice holds at most 255 entries
-// between two flushes, the last place is its end mark.
-void appendEntry(Compilation& c, std::uint8_t duration, NoteCode code) {
-    VoiceBuffer& voice = c.voices[c.state.currentVoice];
-    if (voice.cursor >= voiceBufferEntries - 1) {
+// A voice holds at most 255 entries between two flushes; the last place is
+// for its end mark. Compile error 7 when the current voice has no room left.
+void requireRoom(Compilation& c) {
+    if (c.voices[c.state.currentVoice].cursor >= voiceBufferEntries - 1) {
         c.reader.compileError(compileErrorCode::voiceFull);
     }
+}
+
+// Appends one entry to the current voice.
+void appendEntry(Compilation& c, std::uint8_t duration, NoteCode code) {
+    requireRoom(c);
+    VoiceBuffer& voice = c.voices[c.state.currentVoice];
     voice.entries[static_cast<std::size_t>(voice.cursor++)] = NoteEntry{duration, code};
 }
 
@@ -100,9 +105,7 @@ void readNote(Compilation& c, std::uint8_t first) {
         }
         // A full voice refuses the note at its degree, before the look for
         // marks, which may pass a line end and would move the position shown.
-        if (c.voices[c.state.currentVoice].cursor >= voiceBufferEntries - 1) {
-            reader.compileError(compileErrorCode::voiceFull);
-        }
+        requireRoom(c);
         const int m1 = markIndex(reader.nextChar());
         if (m1 == 3) {
             reader.unreadChar();
