@@ -134,18 +134,24 @@ RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, Wa
     return RenderOutcome::Finished;
 }
 
+std::uint64_t partLengthInWords(const ScoreArena& arena, const SoundTables& tables,
+                                const PartHeader& header) {
+    std::uint64_t words = 0;
+    for (std::uint32_t frameOffset = header.frames;; frameOffset += frameSize) {
+        const Frame frame = arena.frame(frameOffset);
+        if (frame.duration == 0) {
+            return words;
+        }
+        words += frameSamples(tables, header, frame);
+    }
+}
+
 std::uint64_t scoreLengthInWords(const ScoreArena& arena, const SoundTables& tables) {
     std::uint64_t words = 0;
     std::uint32_t headerOffset = 0;
     do {
         const PartHeader header = arena.header(headerOffset);
-        for (std::uint32_t frameOffset = header.frames;; frameOffset += frameSize) {
-            const Frame frame = arena.frame(frameOffset);
-            if (frame.duration == 0) {
-                break;
-            }
-            words += frameSamples(tables, header, frame);
-        }
+        words += partLengthInWords(arena, tables, header);
         headerOffset = header.next;
     } while (headerOffset != 0);
     return words;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "audio/voice_mixer.h"
 #include "audio/wave_device.h"
 #include "driver/terminal.h"
 
@@ -44,16 +45,7 @@ std::vector<PartSpan> partSpans(const ScoreArena& arena, const SoundTables& tabl
     std::uint32_t headerOffset = 0;  // the list head, which is always empty
     do {
         const PartHeader header = arena.header(headerOffset);
-        std::uint64_t words = 0;
-        for (std::uint32_t frameOffset = header.frames;; frameOffset += frameSize) {
-            const Frame frame = arena.frame(frameOffset);
-            if (frame.duration == 0) {
-                break;
-            }
-            // As the mixer counts: samples per tick, ticks, tempo unit.
-            words +=
-                std::uint64_t{tables.tempoTable[header.tempo]} * frame.duration * header.tempoUnit;
-        }
+        const std::uint64_t words = partLengthInWords(arena, tables, header);
         if (words > 0) {
             parts.push_back({start, words, static_cast<int>(parts.size()) + 1, header.id});
             start += words;
