@@ -118,7 +118,6 @@ bool FileWaveDevice::open(const WaveFormat& format) {
         case SoundFileKind::Flac:
             // FLAC has no unsigned samples: each byte is stored as byte - 128.
             info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_S8;
-            converted_.resize(2 * 32768);
             break;
     }
     // The descriptor stays ours, so that closing it is checked too.
@@ -202,6 +201,9 @@ bool FileWaveDevice::writeBlock(const WaveHeader& header, std::string& why) {
     if (kind_ == SoundFileKind::Flac) {
         // 16-bit samples whose high byte is the signed 8-bit sample; the
         // encoder keeps exactly that byte.
+        if (converted_.size() < bytes) {
+            converted_.resize(bytes);
+        }
         for (std::uint32_t i = 0; i < bytes; ++i) {
             converted_[i] = static_cast<short>((header.data[i] - 128) * 256);
         }
