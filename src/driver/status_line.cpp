@@ -32,11 +32,6 @@ std::string clockText(std::uint64_t words, bool withHours) {
     return text;
 }
 
-bool inForegroundOfStandardError() {
-    const pid_t group = tcgetpgrp(STDERR_FILENO);
-    return group != -1 && group == getpgrp();
-}
-
 }  // namespace
 
 std::vector<PartSpan> partSpans(const ScoreArena& arena, const SoundTables& tables) {
@@ -120,7 +115,7 @@ void StatusLine::run() {
 void StatusLine::draw() {
     // A job in the background keeps off the line of the one in front (and
     // would be stopped for writing, were the terminal set to stop it).
-    if (!inForegroundOfStandardError()) {
+    if (!inForegroundOf(STDERR_FILENO)) {
         return;
     }
     std::string text = statusText(heard_(), total_, parts_, keysStop_);

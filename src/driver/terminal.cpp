@@ -33,11 +33,6 @@ TerminalState terminalState;
 
 // Everything below that a handler calls is async-signal-safe.
 
-bool inForegroundOf(int descriptor) {
-    const pid_t group = tcgetpgrp(descriptor);
-    return group != -1 && group == getpgrp();
-}
-
 void enterKeyMode() {
     const int descriptor = terminalState.descriptor;
     if (descriptor < 0 || terminalState.keyModeOn != 0 || !inForegroundOf(descriptor)) {
@@ -217,6 +212,11 @@ Terminal::~Terminal() {
         terminalState.descriptor = -1;
     }  // a signal that came meanwhile strikes here, with the mode put back
     ::close(descriptor_);
+}
+
+bool inForegroundOf(int descriptor) {
+    const pid_t group = tcgetpgrp(descriptor);
+    return group != -1 && group == getpgrp();
 }
 
 bool Terminal::inForeground() const {

@@ -9,6 +9,10 @@ namespace quintora {
 // meant for standard input, output or error. Call first thing in main.
 void openStandardDescriptors();
 
+// Whether this process is in the foreground process group of the terminal on
+// `descriptor` (false when it is no terminal). Async-signal-safe.
+bool inForegroundOf(int descriptor);
+
 // The controlling terminal while a score plays. Constructing one opens
 // /dev/tty and, when the process is in the terminal's foreground process
 // group, switches it to key mode (non-canonical, no echo, applied at once so
