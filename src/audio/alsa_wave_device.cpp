@@ -286,6 +286,7 @@ void AlsaWaveDevice::Stream::run() {
             const snd_pcm_uframes_t frames = (current->bufferLength - offset) / frameBytes;
             const snd_pcm_sframes_t done =
                 frames == 0 ? 0 : snd_pcm_writei(pcm, current->data + offset, frames);
+            int error = 0;
             if (done >= 0) {
                 offset += static_cast<std::uint32_t>(done) * frameBytes;
                 written += static_cast<std::uint64_t>(done);
@@ -295,15 +296,12 @@ void AlsaWaveDevice::Stream::run() {
                     continue;
                 }
             } else if (done != -EAGAIN) {
-                if (const int error = recover(static_cast<int>(done)); error < 0) {
-                    fail("the audio device failed during playback: " + alsaReason(error), current,
-                         lastWritten);
-                    current = lastWritten = nullptr;
-                    continue;
-                }
+                error = recover(static_cast<int>(done));
             }
-            const int error = wait(true, -1);
-            countPlayed();
+            if (error == 0) {
+                error = wait(true, -1);  // for room in ALSA's buffer
+                countPlayed();
+            }
             if (error < 0) {
                 fail("the audio device failed during playback: " + alsaReason(error), current,
                      lastWritten);
