@@ -98,9 +98,8 @@ StatusLine::~StatusLine() {
     wake_.notify_one();
     thread_.join();
     if (shown_) {
+        eraseStatusLine();
         setStatusLineShown(false);
-        constexpr char erase[] = "\r\033[K";
-        [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, erase, sizeof erase - 1);
     }
 }
 

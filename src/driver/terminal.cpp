@@ -71,13 +71,6 @@ void leaveKeyMode() {
     terminalState.keyModeOn = 0;
 }
 
-void eraseStatusLine() {
-    if (terminalState.statusLineShown != 0) {
-        constexpr char erase[] = "\r\033[K";
-        [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, erase, sizeof erase - 1);
-    }
-}
-
 void setDefaultAction(int signal) {
     struct sigaction action {};
 
@@ -221,6 +214,13 @@ bool inForegroundOf(int descriptor) {
 
 bool Terminal::inForeground() const {
     return descriptor_ >= 0 && inForegroundOf(descriptor_);
+}
+
+void eraseStatusLine() {
+    if (terminalState.statusLineShown != 0) {
+        constexpr char erase[] = "\r\033[K";
+        [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, erase, sizeof erase - 1);
+    }
 }
 
 void setStatusLineShown(bool shown) {

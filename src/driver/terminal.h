@@ -62,4 +62,7 @@ private:
 // that a signal which stops or ends the process erases it first.
 void setStatusLineShown(bool shown);
 
+// Erases the status line from the terminal, if one is shown. Async-signal-safe.
+void eraseStatusLine();
+
 }  // namespace quintora
