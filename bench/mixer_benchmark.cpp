@@ -17,36 +17,15 @@
 #include "audio/test_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
-#include "compiler/score_arena.h"
+#include "score/score_arena.h"
+#include "support/sound_support.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
 namespace {
 
-struct FrameSpec {
-    std::uint8_t duration;
-    std::array<std::uint8_t, 5> pitch;
-};
-
-// One part after the empty list head, laid out as the compiler lays it out.
-std::unique_ptr<ScoreArena> onePartScore(std::array<std::uint8_t, 5> waves, std::uint8_t tempoUnit,
-                                         std::uint8_t tempo, const std::vector<FrameSpec>& frames) {
-    auto arena = std::make_unique<ScoreArena>();
-    constexpr std::uint32_t part = 22;
-    constexpr std::uint32_t first = part + partHeaderSize;
-    arena->writeHeader(0, PartHeader{part, 0, {3, 3, 3, 3, 3}, 2, 96, 16});
-    std::uint32_t at = first;
-    for (const FrameSpec& f : frames) {
-        arena->bytes[at] = f.duration;
-        for (std::size_t s = 0; s < 5; ++s) {
-            arena->bytes[at + 1 + s] = f.pitch[s];
-        }
-        at += frameSize;
-    }
-    arena->bytes[at] = 0;
-    arena->writeHeader(part, PartHeader{0, 0, waves, tempoUnit, tempo, first});
-    return arena;
-}
+using testing::ArenaBuilder;
+using testing::FrameSpec;
 
 void renderBenchmark(benchmark::State& state, const ScoreArena& arena) {
     SoundTables tables;
@@ -78,8 +57,9 @@ void AllSlotsSounding(benchmark::State& state) {
              {base, static_cast<std::uint8_t>(base + 4), static_cast<std::uint8_t>(base + 7),
               static_cast<std::uint8_t>(base + 12), static_cast<std::uint8_t>(73 + i % 16)}});
     }
-    const auto arena = onePartScore({0, 1, 2, 3, 4}, 16, 96, frames);
-    renderBenchmark(state, *arena);
+    ArenaBuilder score;
+    score.addPart({0, 1, 2, 3, 4}, 16, 96, frames);
+    renderBenchmark(state, score.arena());
 }
 
 BENCHMARK(AllSlotsSounding)->Unit(benchmark::kMillisecond);
@@ -92,8 +72,9 @@ void ShortFrames(benchmark::State& state) {
         const auto p = static_cast<std::uint8_t>(1 + i % 72);
         frames.push_back({1, {p, p, p, p, p}});
     }
-    const auto arena = onePartScore({0, 1, 2, 3, 4}, 2, 96, frames);
-    renderBenchmark(state, *arena);
+    ArenaBuilder score;
+    score.addPart({0, 1, 2, 3, 4}, 2, 96, frames);
+    renderBenchmark(state, score.arena());
 }
 
 BENCHMARK(ShortFrames)->Unit(benchmark::kMillisecond);

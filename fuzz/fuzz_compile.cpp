@@ -23,14 +23,19 @@ namespace {
     __builtin_trap();
 }
 
-bool knownCode(int code) {
-    return code == 2 || code == 3 || code == 4 || code == 6 || code == 7 || code == 8;
+bool knownCode(quintora::CompileErrorCode code) {
+    for (const quintora::CompileErrorInfo& info : quintora::compileErrorTable) {
+        if (info.code == code) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The error and the person's diagnostic built from it.
 void checkError(const std::vector<std::uint8_t>& text, const quintora::CompileError& error) {
     if (!knownCode(error.code)) {
-        fail("compile error code " + std::to_string(error.code));
+        fail("compile error code " + std::to_string(quintora::errorNumber(error.code)));
     }
     if (error.offset > text.size() - 1) {
         fail("compile error offset " + std::to_string(error.offset) + " past the end mark");
@@ -38,7 +43,7 @@ void checkError(const std::vector<std::uint8_t>& text, const quintora::CompileEr
     if (error.line < 1) {
         fail("compile error line " + std::to_string(error.line));
     }
-    const std::string message = quintora::compileDiagnostic("score.qnt", text, error);
+    const std::string message = quintora::compileDiagnostic("quintora", "score.qnt", text, error);
     std::size_t lines = 0;
     for (char ch : message) {
         lines += ch == '\n' ? 1 : 0;
@@ -52,14 +57,14 @@ void checkError(const std::vector<std::uint8_t>& text, const quintora::CompileEr
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> text = quintora::makeScoreText(std::span(data, size));
-    auto compilation = std::make_unique<quintora::Compilation>(text);
+    std::unique_ptr<quintora::CompiledScore> score;
     try {
-        quintora::compileScore(*compilation);
+        score = quintora::compileScore(text);
     } catch (const quintora::CompileError& error) {
         checkError(text, error);
         return 0;
     }
-    if (const std::string fault = quintora::brokenPromise(*compilation); !fault.empty()) {
+    if (const std::string fault = quintora::brokenPromise(*score); !fault.empty()) {
         fail(fault);
     }
     return 0;

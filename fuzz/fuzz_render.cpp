@@ -21,7 +21,6 @@
 #include "audio/wave_output.h"
 #include "compiler/compile_error.h"
 #include "compiler/compile_score.h"
-#include "driver/exit_code.h"
 #include "driver/score_text.h"
 #include "part_list_check.h"
 #include "tables/sound_tables.h"
@@ -46,21 +45,14 @@ constexpr std::uint64_t wordCap = 3 * blockWords;
 std::uint64_t boundedLength(const quintora::ScoreArena& arena,
                             const quintora::SoundTables& tables) {
     std::uint64_t words = 0;
-    std::uint32_t offset = 0;
-    do {
-        const quintora::PartHeader h = arena.header(offset);
-        for (std::uint32_t f = h.frames;; f += quintora::frameSize) {
-            const quintora::Frame frame = arena.frame(f);
-            if (frame.duration == 0) {
-                break;
-            }
-            words += std::uint64_t{tables.tempoTable[h.tempo]} * frame.duration * h.tempoUnit;
+    for (const quintora::PartEntry& part : arena.parts()) {
+        for (const quintora::FrameEntry& entry : arena.frames(part.header)) {
+            words += quintora::frameWords(tables, part.header, entry.frame);
             if (words > wordCap + blockWords) {
                 return words;
             }
         }
-        offset = h.next;
-    } while (offset != 0);
+    }
     return words;
 }
 
@@ -119,9 +111,10 @@ bool refusalHappened(const quintora::TestWaveDevice& device, const Setting& sett
 }
 
 // The exit code that a refusal of `op` ends with.
-quintora::ExitCode refusalCode(DeviceOp op) {
-    return op == DeviceOp::Allocate || op == DeviceOp::Lock ? quintora::ExitCode::Memory
-                                                            : quintora::ExitCode::Device;
+quintora::OutputFailureKind refusalKind(DeviceOp op) {
+    return op == DeviceOp::Allocate || op == DeviceOp::Lock
+               ? quintora::OutputFailureKind::OutOfMemory
+               : quintora::OutputFailureKind::DeviceRefused;
 }
 
 // The calls after a stop (a key or a refusal): the block logic drops the
@@ -167,7 +160,7 @@ void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, boo
         const DeviceOp want = i % 2 == 1 ? DeviceOp::Allocate : DeviceOp::Lock;
         if (calls[i].op != want) {
             if (failed && refusalHappened(device, setting) &&
-                refusalCode(*setting.refuse) == quintora::ExitCode::Memory) {
+                refusalKind(*setting.refuse) == quintora::OutputFailureKind::OutOfMemory) {
                 break;  // the memory ran out halfway
             }
             fail("the four blocks were not allocated and locked after the open");
@@ -231,9 +224,9 @@ void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, boo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> text = quintora::makeScoreText(std::span(data, size));
-    auto compilation = std::make_unique<quintora::Compilation>(text);
+    std::unique_ptr<quintora::CompiledScore> compilation;
     try {
-        quintora::compileScore(*compilation);
+        compilation = quintora::compileScore(text);
     } catch (const quintora::CompileError&) {
         return 0;  // fuzz_compile checks the errors
     }
@@ -243,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(fault);
     }
     auto tables = std::make_unique<quintora::SoundTables>();
-    quintora::buildSoundTables(compilation->state.waveDefinitions, *tables);
+    quintora::buildSoundTables(compilation->waveDefinitions, *tables);
 
     const std::uint64_t words = boundedLength(compilation->arena, *tables);
     if (words <= wordCap && quintora::scoreLengthInWords(compilation->arena, *tables) != words) {
@@ -262,13 +255,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quintora::TestWaveDevice device(options);
     quintora::TestKeyboard keyboard(setting.keyAtPoll);
     std::optional<quintora::RenderOutcome> outcome;
-    std::optional<quintora::ExitCode> failure;
+    std::optional<quintora::OutputFailureKind> failure;
     {
         quintora::WaveOutput output(device, keyboard);
         try {
             outcome = quintora::renderScore(compilation->arena, *tables, output);
-        } catch (const quintora::Failure& f) {
-            failure = f.code;
+        } catch (const quintora::OutputFailure& f) {
+            failure = f.kind;
         }
     }
     const bool finished = outcome == quintora::RenderOutcome::Finished;
@@ -276,8 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool planned = refusalHappened(device, setting);
     if (failure) {
         // The planned refusal, or else the cap (a refused write).
-        const quintora::ExitCode want =
-            planned ? refusalCode(*setting.refuse) : quintora::ExitCode::Device;
+        const quintora::OutputFailureKind want =
+            planned ? refusalKind(*setting.refuse) : quintora::OutputFailureKind::DeviceRefused;
         if (*failure != want) {
             fail("playback failed with exit code " + std::to_string(static_cast<int>(*failure)));
         }

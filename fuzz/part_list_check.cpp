@@ -115,11 +115,11 @@ std::string checkWaveDefinitions(const WaveDefinitions& definitions) {
 
 }  // namespace
 
-std::string brokenPromise(const Compilation& compilation) {
-    if (std::string fault = checkPartList(compilation.arena); !fault.empty()) {
+std::string brokenPromise(const CompiledScore& score) {
+    if (std::string fault = checkPartList(score.arena); !fault.empty()) {
         return fault;
     }
-    return checkWaveDefinitions(compilation.state.waveDefinitions);
+    return checkWaveDefinitions(score.waveDefinitions);
 }
 
 }  // namespace quintora

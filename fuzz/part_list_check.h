@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compiler/compile_score.h"
+#include "score/compiled_score.h"
 
 namespace quintora {
 
@@ -18,6 +18,6 @@ namespace quintora {
 //    1..127, tempo unit 1, 2, 4, 8 or 16;
 //  - each waveform definition has form 0 or 1 and parameters 0..15.
 // Returns a description of the first broken promise, empty when all hold.
-std::string brokenPromise(const Compilation& compilation);
+std::string brokenPromise(const CompiledScore& score);
 
 }  // namespace quintora

@@ -23,14 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_score.h"
 #include "driver/run_program.h"
+#include "score/sound_format.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
 namespace {
-
-constexpr double samplesPerSecond = 11025.0;
 
 std::string pitchName(std::uint8_t pitch) {
     static constexpr const char* semitones[12] = {"C",  "C#", "D",  "D#", "E",  "F",
@@ -56,39 +54,16 @@ std::string waveName(std::uint8_t wave) {
     return std::to_string(wave);
 }
 
-struct Listed {
-    std::uint32_t offset;
-    PartHeader header;
-};
-
-// Headers in list order. The compiler only links forward, so the walk ends;
-// the bound keeps a damaged list from running outside the arena.
-std::vector<Listed> partList(const ScoreArena& arena) {
-    std::vector<Listed> list;
-    std::uint32_t offset = 0;
-    while (offset + partHeaderSize <= arenaSize) {
-        const PartHeader header = arena.header(offset);
-        list.push_back({offset, header});
-        if (header.next <= offset) {
-            break;  // 0 ends the list
-        }
-        offset = header.next;
-    }
-    return list;
-}
-
 void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundTables& tables) {
-    const std::uint64_t samplesPerTick =
-        static_cast<std::uint64_t>(tables.tempoTable[header.tempo & 0x7F]) * header.tempoUnit;
-    std::uint32_t offset = header.frames;
     std::uint64_t frames = 0;
     std::uint64_t ticks = 0;
     std::uint64_t samples = 0;
-    while (offset < arenaSize && arena.bytes[offset] != 0 && offset + frameSize <= arenaSize) {
-        const Frame frame = arena.frame(offset);
-        const std::uint64_t length = samplesPerTick * frame.duration;
-        std::printf("    @%-6" PRIu32 "%3d ticks %7" PRIu64 " samples ", offset, frame.duration,
-                    length);
+    const ScoreArena::FrameRange list = arena.frames(header);
+    for (const FrameEntry& entry : list) {
+        const Frame& frame = entry.frame;
+        const std::uint64_t length = frameWords(tables, header, frame);
+        std::printf("    @%-6" PRIu32 "%3d ticks %7" PRIu64 " samples ", entry.offset,
+                    frame.duration, length);
         // Fixed columns, one per slot, so that a voice can be followed down.
         for (std::size_t slot = 0; slot + 1 < frame.pitch.size(); ++slot) {
             std::printf(" %-5s", pitchName(frame.pitch[slot]).c_str());
@@ -97,20 +72,20 @@ void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundT
         ++frames;
         ticks += frame.duration;
         samples += length;
-        offset += frameSize;
     }
     std::printf("    end @%" PRIu32 ": %" PRIu64 " frames, %" PRIu64 " ticks, %" PRIu64
                 " samples, %.3f s\n",
-                offset, frames, ticks, samples, static_cast<double>(samples) / samplesPerSecond);
+                list.endOffset(), frames, ticks, samples,
+                static_cast<double>(samples) / sampleRate);
 }
 
-RenderOutcome printPartList(const Compilation& compilation, const SoundTables& tables) {
-    const ScoreArena& arena = compilation.arena;
-    const std::vector<Listed> list = partList(arena);
+RenderOutcome printPartList(const CompiledScore& score, const SoundTables& tables) {
+    const ScoreArena& arena = score.arena;
+    const std::vector<PartEntry> list(arena.parts().begin(), arena.parts().end());
     // The slot reserved after the last close is never filled: it is not used.
     std::printf("part list: %zu headers, %" PRIu32 " of %zu arena bytes used\n", list.size(),
                 arena.nextHeaderSlot, arenaSize);
-    for (const Listed& part : list) {
+    for (const PartEntry& part : list) {
         const PartHeader& h = part.header;
         std::printf("header @%" PRIu32 "%s: id %d, waves", part.offset,
                     part.offset == 0 ? " (list head)" : "", h.id);
@@ -123,8 +98,8 @@ RenderOutcome printPartList(const Compilation& compilation, const SoundTables& t
         if (h.frames == part.offset + partHeaderSize) {
             std::printf(" own\n");
         } else {
-            const Listed* owner = nullptr;
-            for (const Listed& other : list) {
+            const PartEntry* owner = nullptr;
+            for (const PartEntry& other : list) {
                 if (other.header.frames == h.frames &&
                     other.header.frames == other.offset + partHeaderSize) {
                     owner = &other;
@@ -147,10 +122,10 @@ RenderOutcome printPartList(const Compilation& compilation, const SoundTables& t
 
 int main(int argc, char** argv) {
     quintora::ProgramSetup setup;
+    setup.name = "quintora-dump";
     setup.argumentCount = 2;
     setup.usage = "quintora-dump SCORE";
-    setup.showBanner = false;
-    setup.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
-                    char**) { return quintora::printPartList(compilation, tables); };
+    setup.showBannerAndEcho = false;
+    setup.useScore = quintora::printPartList;
     return quintora::runProgram(argc, argv, setup);
 }

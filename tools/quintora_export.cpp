@@ -6,26 +6,25 @@
 #include "audio/keyboard.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
-#include "driver/exit_code.h"
 #include "driver/run_program.h"
 
 int main(int argc, char** argv) {
     quintora::ProgramSetup setup;
+    setup.name = "quintora-export";
     setup.argumentCount = 3;
     setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
-    setup.showBanner = true;
-    setup.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
-                    char** arguments) {
-        quintora::FileWaveDevice device(arguments[2],
-                                        quintora::scoreLengthInWords(compilation.arena, tables));
+    setup.useScore = [argv](const quintora::CompiledScore& score,
+                            const quintora::SoundTables& tables) {
+        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables));
         quintora::NoKeyboard keyboard;
         quintora::RenderOutcome outcome;
         {
             quintora::WaveOutput output(device, keyboard);
-            outcome = quintora::renderScore(compilation.arena, tables, output);
+            outcome = quintora::renderScore(score.arena, tables, output);
         }
         if (!device.finished()) {
-            throw quintora::Failure{quintora::ExitCode::Device, device.lastError()};
+            throw quintora::OutputFailure{quintora::OutputFailureKind::DeviceRefused,
+                                          device.lastError()};
         }
         return outcome;
     };

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "audio/stream_backend.h"
 
 namespace quintora {
 
@@ -47,28 +50,53 @@ SoundFileKind chooseSoundFileKind(const std::string& path, std::uint64_t dataByt
     return dataBytes > wavLimit ? SoundFileKind::Rf64 : SoundFileKind::Wav;
 }
 
-FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords,
-                               std::uint64_t wavLimit)
-    : path_(std::move(path)),
-      kind_(chooseSoundFileKind(path_, 2 * expectedWords, wavLimit)),
-      wavLimit_(wavLimit) {}
+// The file as a stream: the container's header first, then every block's
+// bytes as they come; finished by close(), which renames it into place.
+class FileStream final : public StreamBackend {
+public:
+    FileStream(std::string path, SoundFileKind kind, std::uint64_t wavLimit)
+        : path_(std::move(path)), kind_(kind), wavLimit_(wavLimit) {}
 
-FileWaveDevice::~FileWaveDevice() {
-    stopWriter(true);
-    discard();
-}
+    ~FileStream() override { discard(); }
 
-bool FileWaveDevice::fail(std::string why) {
-    {
-        std::lock_guard lock(mutex_);
-        error_ = std::move(why);
+    bool open(const WaveFormat& format) override;
+    bool write(std::span<const std::uint8_t> bytes, std::stop_token stop) override;
+
+    bool drain() override { return true; }
+
+    void drop() override { discard(); }
+
+    bool close() override;
+
+    std::string error() const override { return error_; }
+
+    SoundFileKind kind() const { return kind_; }
+
+    std::atomic<bool> finished{false};
+
+private:
+    bool fail(std::string why) {
+        error_ = "cannot write " + path_ + ": " + std::move(why);
+        discard();
+        return false;
     }
-    stopWriter(true);
-    discard();
-    return false;
-}
 
-void FileWaveDevice::discard() {
+    void discard();
+    void startWriteBack();
+
+    std::string path_;
+    SoundFileKind kind_;
+    std::uint64_t wavLimit_;
+    std::string tempPath_;
+    int fd_ = -1;  // the temporary file
+    SNDFILE* file_ = nullptr;
+    std::uint64_t bytesWritten_ = 0;
+    std::vector<short> converted_;   // FLAC only: one block as 16-bit samples
+    std::int64_t bytesFlushed_ = 0;  // of the written bytes, handed to the disk
+    std::string error_;
+};
+
+void FileStream::discard() {
     if (file_ != nullptr) {
         sf_close(file_);
         file_ = nullptr;
@@ -83,11 +111,11 @@ void FileWaveDevice::discard() {
     }
 }
 
-bool FileWaveDevice::open(const WaveFormat& format) {
+bool FileStream::open(const WaveFormat& format) {
     struct stat existing {};
 
     if (::stat(path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        return fail("cannot write " + path_ + ": " + std::strerror(EISDIR));
+        return fail(std::strerror(EISDIR));
     }
     // The temporary file sits beside the target so that the final rename
     // stays on one file system; mkstemp makes its name unique and safe.
@@ -96,7 +124,8 @@ bool FileWaveDevice::open(const WaveFormat& format) {
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         const int saved = errno;
-        return fail("cannot create a file in " + folder + ": " + std::strerror(saved));
+        error_ = "cannot create a file in " + folder + ": " + std::strerror(saved);
+        return false;
     }
     tempPath_ = pattern;
     fd_ = fd;
@@ -123,164 +152,59 @@ bool FileWaveDevice::open(const WaveFormat& format) {
     // The descriptor stays ours, so that closing it is checked too.
     file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
-        return fail("cannot write " + path_ + ": " + sf_strerror(nullptr));
+        return fail(sf_strerror(nullptr));
     }
-    writer_ = std::thread(&FileWaveDevice::writeQueued, this);
     return true;
 }
 
-bool FileWaveDevice::prepare(WaveHeader& header) {
-    header.flags.fetch_or(headerPrepared);
-    return true;
-}
-
-bool FileWaveDevice::write(WaveHeader& header) {
-    if (file_ == nullptr) {
-        return fail("cannot write " + path_ + ": the file is not open");
-    }
-    if (kind_ == SoundFileKind::Wav && header.bufferLength > wavLimit_ - bytesQueued_) {
+bool FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
+    if (kind_ == SoundFileKind::Wav && bytes.size() > wavLimit_ - bytesWritten_) {
         // The container was chosen by the expected length; never write a
         // WAV whose sizes would wrap.
-        return fail("cannot write " + path_ + ": the sound is longer than a WAV file can hold");
+        return fail("the sound is longer than a WAV file can hold");
     }
-    bool broken = false;
-    {
-        std::lock_guard lock(mutex_);
-        broken = failed_;
-        if (!broken) {
-            queue_.push_back(&header);
-            bytesQueued_ += header.bufferLength;
-        }
-    }
-    if (broken) {
-        return fail(lastError());
-    }
-    work_.notify_one();
-    return true;
-}
-
-bool FileWaveDevice::unprepare(WaveHeader& header) {
-    header.flags.fetch_and(~headerPrepared);
-    return true;
-}
-
-void FileWaveDevice::writeQueued() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (queue_.empty()) {
-            return;  // told to stop, and everything queued is written
-        }
-        WaveHeader* header = queue_.front();
-        queue_.pop_front();
-        writing_ = true;
-        lock.unlock();
-        std::string why;
-        const bool written = writeBlock(*header, why);
-        lock.lock();
-        if (!written) {
-            // Nothing more goes into a file that is broken; every queued
-            // block is given back so that no wait hangs on it.
-            failed_ = true;
-            error_ = std::move(why);
-            for (WaveHeader* dropped : queue_) {
-                dropped->flags.fetch_or(headerDone);
-            }
-            queue_.clear();
-        }
-        header->flags.fetch_or(headerDone);  // the memory is free again
-        writing_ = false;
-        ++blocksDone_;
-        done_.notify_all();
-    }
-}
-
-bool FileWaveDevice::writeBlock(const WaveHeader& header, std::string& why) {
-    const std::uint32_t bytes = header.bufferLength;
     errno = 0;
+    sf_count_t done = 0;
+    const auto size = static_cast<sf_count_t>(bytes.size());
     if (kind_ == SoundFileKind::Flac) {
         // 16-bit samples whose high byte is the signed 8-bit sample; the
         // encoder keeps exactly that byte.
-        if (converted_.size() < bytes) {
-            converted_.resize(bytes);
+        converted_.resize(std::max(converted_.size(), bytes.size()));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            converted_[i] = static_cast<short>((bytes[i] - 128) * 256);
         }
-        for (std::uint32_t i = 0; i < bytes; ++i) {
-            converted_[i] = static_cast<short>((header.data[i] - 128) * 256);
-        }
-        const sf_count_t samples = bytes;
-        if (sf_write_short(file_, converted_.data(), samples) != samples) {
-            const int saved = errno;
-            why = "cannot write " + path_ + ": " + writeError(file_, saved);
-            return false;
-        }
-        return true;
+        done = sf_write_short(file_, converted_.data(), size);
+    } else {
+        // WAV and RF64 store the device's unsigned bytes unchanged.
+        done = sf_write_raw(file_, bytes.data(), size);
     }
-    // WAV and RF64 store the device's unsigned bytes unchanged.
-    if (sf_write_raw(file_, header.data, bytes) != static_cast<sf_count_t>(bytes)) {
-        const int saved = errno;
-        why = "cannot write " + path_ + ": " + writeError(file_, saved);
-        return false;
+    if (done != size) {
+        return fail(writeError(file_, errno));
     }
-    startWriteBack(bytes);
+    bytesWritten_ += bytes.size();
+    if (kind_ != SoundFileKind::Flac) {
+        startWriteBack();
+    }
     return true;
 }
 
-void FileWaveDevice::startWriteBack(std::uint32_t bytes) {
-    // Hands what has been written so far to the disk in steps, on this
-    // thread, while the mixer goes on: otherwise the whole file would be
-    // laid out on disk at once when it is closed or renamed, and a long
-    // export would pile up gigabytes of unwritten pages. Only starts the
-    // writing; it waits for nothing and its result does not matter.
+void FileStream::startWriteBack() {
+    // Hands what has been written so far to the disk in steps, while the
+    // mixer goes on: otherwise the whole file would be laid out on disk at
+    // once when it is closed or renamed, and a long export would pile up
+    // gigabytes of unwritten pages. Only starts the writing; it waits for
+    // nothing and its result does not matter.
     constexpr off_t step = 8 << 20;
-    bytesWritten_ += bytes;
-    if (bytesWritten_ - bytesFlushed_ >= step) {
-        ::sync_file_range(fd_, bytesFlushed_, bytesWritten_ - bytesFlushed_, SYNC_FILE_RANGE_WRITE);
-        bytesFlushed_ = bytesWritten_;
+    const auto written = static_cast<std::int64_t>(bytesWritten_);
+    if (written - bytesFlushed_ >= step) {
+        ::sync_file_range(fd_, bytesFlushed_, written - bytesFlushed_, SYNC_FILE_RANGE_WRITE);
+        bytesFlushed_ = written;
     }
 }
 
-void FileWaveDevice::stopWriter(bool dropQueued) {
-    if (!writer_.joinable()) {
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-        if (dropQueued) {
-            queue_.clear();
-        }
-    }
-    work_.notify_one();
-    writer_.join();
-}
-
-void FileWaveDevice::idle(Keyboard&) {
-    // A block is usually written within milliseconds; the timeout only keeps
-    // a wait from outliving a writer that has nothing more to do.
-    std::unique_lock lock(mutex_);
-    const std::uint64_t seen = blocksDone_;
-    done_.wait_for(lock, std::chrono::milliseconds(50), [this, seen] {
-        return blocksDone_ != seen || stop_ || (queue_.empty() && !writing_);
-    });
-}
-
-void FileWaveDevice::abandon() {
-    stopWriter(true);
-}
-
-std::string FileWaveDevice::lastError() const {
-    std::lock_guard lock(mutex_);
-    return error_;
-}
-
-void FileWaveDevice::close() {
+bool FileStream::close() {
     if (file_ == nullptr) {
-        return;
-    }
-    stopWriter(false);  // writes out what is still queued
-    if (failed_) {      // the writer has stopped: no lock needed
-        discard();
-        return;
+        return error_.empty();
     }
     // sf_close writes the final sizes into the header.
     errno = 0;
@@ -288,24 +212,32 @@ void FileWaveDevice::close() {
     file_ = nullptr;
     if (status != 0) {
         const int saved = errno;
-        fail("cannot write " + path_ + ": " +
-             (saved != 0 ? std::strerror(saved) : sf_error_number(status)));
-        return;
+        return fail(saved != 0 ? std::strerror(saved) : sf_error_number(status));
     }
     const int closed = ::close(fd_);
     fd_ = -1;
-    if (closed != 0) {
-        const int saved = errno;
-        fail("cannot write " + path_ + ": " + std::strerror(saved));
-        return;
-    }
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        const int saved = errno;
-        fail("cannot write " + path_ + ": " + std::strerror(saved));
-        return;
+    if (closed != 0 || ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        return fail(std::strerror(errno));
     }
     tempPath_.clear();
-    finished_ = true;
+    finished.store(true);
+    return true;
+}
+
+FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords,
+                               std::uint64_t wavLimit)
+    : FileWaveDevice(std::make_unique<FileStream>(
+          path, chooseSoundFileKind(path, 2 * expectedWords, wavLimit), wavLimit)) {}
+
+FileWaveDevice::FileWaveDevice(std::unique_ptr<FileStream>&& stream)
+    : FileWaveDevice(stream.get(), std::move(stream)) {}
+
+// The stream is owned by the adapter, which keeps it while this device lives.
+FileWaveDevice::FileWaveDevice(const FileStream* stream, std::unique_ptr<FileStream>&& owner)
+    : StreamingWaveDevice(std::move(owner)), kind_(stream->kind()), finished_(&stream->finished) {}
+
+bool FileWaveDevice::finished() const {
+    return finished_->load();
 }
 
 }  // namespace quintora

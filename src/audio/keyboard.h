@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace quintora {
 
 // The console keyboard as the block logic sees it.
@@ -12,9 +14,10 @@ public:
     // Takes one waiting key press (a whole escape sequence), without echo.
     virtual void readKey() = 0;
 
-    // A descriptor that becomes readable when a key arrives, for poll(2);
-    // -1 when there is none (no terminal: no key is ever waiting).
-    virtual int pollDescriptor() const { return -1; }
+    // What a device's wait can block on until a key arrives: a descriptor
+    // for poll(2) on POSIX systems, a console input handle on Windows; -1 when
+    // there is none (no terminal: no key is ever waiting).
+    virtual std::intptr_t nativeHandle() const { return -1; }
 };
 
 // A keyboard with no keys: export, services, CI.

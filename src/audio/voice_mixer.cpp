@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::size_t slotCount = 5;
 
-// Samples a frame lasts: samples per tick for the tempo, times ticks, times
-// the tempo unit. At most 106 * 255 * 16 = 432,480.
-std::uint32_t frameSamples(const SoundTables& tables, const PartHeader& header,
-                           const Frame& frame) {
-    return std::uint32_t{tables.tempoTable[header.tempo]} * frame.duration * header.tempoUnit;
-}
-
 // The five oscillators. Phases live for the whole score; tables change per
 // part, increments per frame.
 //
@@ -93,20 +86,14 @@ RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, Wa
     std::uint16_t* block = output.submitBlock(nullptr, 0);
     std::uint32_t written = 0;  // words in `block`
     Oscillators oscillators;
-    std::uint32_t headerOffset = 0;  // the list head
-    do {
-        const PartHeader header = arena.header(headerOffset);
-        oscillators.selectTables(tables, header);
-        for (std::uint32_t frameOffset = header.frames;; frameOffset += frameSize) {
-            const Frame frame = arena.frame(frameOffset);
-            if (frame.duration == 0) {
-                break;  // the terminator
-            }
-            oscillators.selectPitches(tables, frame);
+    for (const PartEntry& part : arena.parts()) {
+        oscillators.selectTables(tables, part.header);
+        for (const FrameEntry& entry : arena.frames(part.header)) {
+            oscillators.selectPitches(tables, entry.frame);
             // Mix in runs up to the end of the block, so the full-block test
             // leaves the per-sample loop; a block is handed over the moment
             // its last word is written, as with a test per sample.
-            for (std::uint32_t left = frameSamples(tables, header, frame); left > 0;) {
+            for (std::uint32_t left = frameWords(tables, part.header, entry.frame); left > 0;) {
                 const std::uint32_t run =
                     std::min(left, static_cast<std::uint32_t>(blockWords) - written);
                 oscillators.mix(block + written, run);
@@ -121,8 +108,7 @@ RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, Wa
                 }
             }
         }
-        headerOffset = header.next;
-    } while (headerOffset != 0);
+    }
     block = output.submitBlock(block, static_cast<std::int32_t>(written));
     if (block == nullptr) {
         return RenderOutcome::KeyAbort;
@@ -137,23 +123,17 @@ RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, Wa
 std::uint64_t partLengthInWords(const ScoreArena& arena, const SoundTables& tables,
                                 const PartHeader& header) {
     std::uint64_t words = 0;
-    for (std::uint32_t frameOffset = header.frames;; frameOffset += frameSize) {
-        const Frame frame = arena.frame(frameOffset);
-        if (frame.duration == 0) {
-            return words;
-        }
-        words += frameSamples(tables, header, frame);
+    for (const FrameEntry& entry : arena.frames(header)) {
+        words += frameWords(tables, header, entry.frame);
     }
+    return words;
 }
 
 std::uint64_t scoreLengthInWords(const ScoreArena& arena, const SoundTables& tables) {
     std::uint64_t words = 0;
-    std::uint32_t headerOffset = 0;
-    do {
-        const PartHeader header = arena.header(headerOffset);
-        words += partLengthInWords(arena, tables, header);
-        headerOffset = header.next;
-    } while (headerOffset != 0);
+    for (const PartEntry& part : arena.parts()) {
+        words += partLengthInWords(arena, tables, part.header);
+    }
     return words;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "compiler/score_arena.h"
+#include "score/score_arena.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "score/sound_format.h"
+
 namespace quintora {
 
 class Keyboard;
@@ -29,11 +31,11 @@ struct WaveHeader {
 // align 2, 8 bits per sample (unsigned, low byte of a word is the left channel).
 struct WaveFormat {
     std::uint16_t formatTag = 1;
-    std::uint16_t channels = 2;
-    std::uint32_t samplesPerSecond = 11025;
-    std::uint32_t bytesPerSecond = 22050;
-    std::uint16_t blockAlign = 2;
-    std::uint16_t bitsPerSample = 8;
+    std::uint16_t channels = channelCount;
+    std::uint32_t samplesPerSecond = sampleRate;
+    std::uint32_t bytesPerSecond = sampleRate * channelCount * quintora::bitsPerSample / 8;
+    std::uint16_t blockAlign = channelCount * quintora::bitsPerSample / 8;
+    std::uint16_t bitsPerSample = quintora::bitsPerSample;
 };
 
 // Opaque handle of a block of memory that the device can read.
@@ -65,6 +67,17 @@ public:
     // Why the last refused operation was refused, for a person; empty when
     // the device has nothing to add.
     virtual std::string lastError() const { return {}; }
+
+    // What the device can tell of the sound so far; 0 where it cannot.
+    // Safe to ask from any thread.
+    virtual std::uint64_t framesPlayed() const { return 0; }
+
+    // Times the sound broke off because the device ran dry, and recovered.
+    virtual std::uint64_t underruns() const { return 0; }
+
+    // Whether the device failed for good after opening (lastError() says why):
+    // a song can end with no refused call and still not have been played out.
+    virtual bool failed() const { return false; }
 
     // Device-readable memory. allocate and lock return nullptr when refused.
     virtual DeviceMemory* allocate(std::size_t bytes);

@@ -4,8 +4,6 @@
 #include <new>
 #include <string>
 
-#include "driver/exit_code.h"
-
 namespace quintora {
 
 namespace {
@@ -13,9 +11,9 @@ namespace {
 constexpr std::size_t blockBytes = 2 * static_cast<std::size_t>(blockWords);
 
 // The device's own reason when it gives one, else what was refused.
-[[noreturn]] void refuse(const WaveDevice& device, ExitCode code, const char* what) {
+[[noreturn]] void refuse(const WaveDevice& device, OutputFailureKind kind, const char* what) {
     std::string reason = device.lastError();
-    throw Failure{code, reason.empty() ? std::string(what) : reason};
+    throw OutputFailure{kind, reason.empty() ? std::string(what) : reason};
 }
 
 }  // namespace
@@ -48,10 +46,12 @@ std::uint16_t* WaveOutput::submitBlock(std::uint16_t* buffer, std::int32_t count
             slot.header->bufferLength = 2 * static_cast<std::uint32_t>(count);
             slot.header->flags.store(0);
             if (!device_.prepare(*slot.header)) {
-                refuse(device_, ExitCode::Device, "the audio device refused to prepare a block");
+                refuse(device_, OutputFailureKind::DeviceRefused,
+                       "the audio device refused to prepare a block");
             }
             if (!device_.write(*slot.header)) {
-                refuse(device_, ExitCode::Device, "the audio device refused to queue a block");
+                refuse(device_, OutputFailureKind::DeviceRefused,
+                       "the audio device refused to queue a block");
             }
         }
     }
@@ -75,14 +75,15 @@ std::uint16_t* WaveOutput::submitBlock(std::uint16_t* buffer, std::int32_t count
     // prepared until it is handed out again (or closing).
     Slot& slot = isFree(slots_[0]) ? slots_[0] : slots_[1];
     if ((slot.header->flags.load() & headerPrepared) != 0 && !device_.unprepare(*slot.header)) {
-        refuse(device_, ExitCode::Device, "the audio device refused to unprepare a block");
+        refuse(device_, OutputFailureKind::DeviceRefused,
+               "the audio device refused to unprepare a block");
     }
     return reinterpret_cast<std::uint16_t*>(slot.data);
 }
 
 void WaveOutput::open() {
     if (!device_.open(WaveFormat{})) {
-        refuse(device_, ExitCode::Device, "the audio device refused to open");
+        refuse(device_, OutputFailureKind::DeviceRefused, "the audio device refused to open");
     }
     open_ = true;
     for (Slot& slot : slots_) {
@@ -96,11 +97,12 @@ void WaveOutput::allocateSlot(Slot& slot) {
     auto take = [this](DeviceMemory*& memory) -> void* {
         memory = device_.allocate(blockBytes);
         if (memory == nullptr) {
-            refuse(device_, ExitCode::Memory, "out of memory for the sound blocks");
+            refuse(device_, OutputFailureKind::OutOfMemory, "out of memory for the sound blocks");
         }
         void* address = device_.lock(memory);
         if (address == nullptr) {
-            refuse(device_, ExitCode::Memory, "the sound block memory cannot be locked");
+            refuse(device_, OutputFailureKind::OutOfMemory,
+                   "the sound block memory cannot be locked");
         }
         return address;
     };

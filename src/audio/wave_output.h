@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "audio/keyboard.h"
 #include "audio/wave_device.h"
@@ -9,6 +10,18 @@
 namespace quintora {
 
 inline constexpr std::int32_t blockWords = 32768;  // stereo words per block, 65,536 bytes
+
+// Why the block output gave up. The program turns it into its exit status:
+// a refused device and a device that ran out of memory end differently.
+enum class OutputFailureKind : std::uint8_t {
+    DeviceRefused,  // open, prepare, queue or unprepare refused; a file not written
+    OutOfMemory,    // the blocks could not be had
+};
+
+struct OutputFailure {
+    OutputFailureKind kind;
+    std::string detail;  // for a person, one line; may be empty
+};
 
 // The two-slot block logic in front of a wave output device.
 class WaveOutput {
@@ -27,8 +40,8 @@ public:
     // count 0: gives `buffer` back unplayed, returns a free block.
     // count < 0: waits for both slots, releases everything, closes; returns nullptr.
     // Returns nullptr when a key was pressed during a wait (keyAborted() then
-    // tells): the caller stops at once. Throws Failure with ExitCode::Device
-    // (open, prepare, write, unprepare refused) or ExitCode::Memory.
+    // tells): the caller stops at once. Throws OutputFailure (open, prepare,
+    // write, unprepare refused; the blocks not to be had).
     std::uint16_t* submitBlock(std::uint16_t* buffer, std::int32_t count);
 
     bool keyAborted() const { return keyAborted_; }

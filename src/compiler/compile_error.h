@@ -1,9 +1,46 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace quintora {
+
+// The faults a score can have, numbered as the error message prints them.
+// VoiceFull and ArenaFull are this compiler's bounds on its fixed voice
+// buffers and on the arena.
+enum class CompileErrorCode : int {
+    BadCharacter = 2,  // not a hex digit, or no command and no note
+    BadArgument = 3,   // a letter or value out of range
+    BadPartId = 4,     // "P" id already used, "R" id 0 or unknown
+    TooLong = 6,       // note length above 255 ticks
+    VoiceFull = 7,     // a 256th entry in one voice between two flushes
+    ArenaFull = 8,     // the compiled score passes 65,536 bytes
+};
+
+// Every code with what it means, in a few words for a person.
+struct CompileErrorInfo {
+    CompileErrorCode code;
+    const char* description;
+};
+
+inline constexpr std::array<CompileErrorInfo, 6> compileErrorTable{{
+    {CompileErrorCode::BadCharacter, "expected an upper-case hex digit, a command or a note here"},
+    {CompileErrorCode::BadArgument,
+     "argument out of range (voice, waveform, key, tempo unit or letter)"},
+    {CompileErrorCode::BadPartId, "part id already used by \"P\", or not yet defined for \"R\""},
+    {CompileErrorCode::TooLong, "note length above 255 ticks"},
+    {CompileErrorCode::VoiceFull, "more than 255 notes in one voice before the next bar line"},
+    {CompileErrorCode::ArenaFull, "the compiled score does not fit in 65,536 bytes"},
+}};
+
+// The number the error message prints.
+constexpr int errorNumber(CompileErrorCode code) {
+    return static_cast<int>(code);
+}
+
+// The description from compileErrorTable.
+const char* describe(CompileErrorCode code);
 
 // A fault in the score. `line` and `column` are the reader's own count, exactly
 // as the error message prints them: after a repeat jumped back they run ahead
@@ -11,21 +48,10 @@ namespace quintora {
 // the converted text at the moment of the fault, from which a person's
 // diagnostic can find the true line and column.
 struct CompileError {
-    int code = 0;
+    CompileErrorCode code = CompileErrorCode::BadCharacter;
     std::int32_t line = 0;
     std::int32_t column = 0;
     std::size_t offset = 0;
 };
-
-// Compile error codes. 7 and 8 are this implementation's bounds on the fixed
-// voice buffers and the arena.
-namespace compileErrorCode {
-inline constexpr int badCharacter = 2;  // not a hex digit, or no command and no note
-inline constexpr int badArgument = 3;   // a letter or value out of range
-inline constexpr int badPartId = 4;     // "P" id already used, "R" id 0 or unknown
-inline constexpr int tooLong = 6;       // note length above 255 ticks
-inline constexpr int voiceFull = 7;     // a 256th entry in one voice between two flushes
-inline constexpr int arenaFull = 8;     // the compiled score passes 65,536 bytes
-}  // namespace compileErrorCode
 
 }  // namespace quintora

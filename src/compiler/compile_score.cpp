@@ -39,7 +39,7 @@ void setKeySignature(Compilation& c) {
     const std::uint8_t count = c.reader.nextChar();
     const std::uint8_t sign = c.reader.nextChar();
     if (count > '7') {
-        c.reader.compileError(compileErrorCode::badArgument);
+        c.reader.compileError(CompileErrorCode::BadArgument);
     }
     // A "0", or any character below it (a space), adds no accidentals.
     const int k = count - '0';
@@ -52,7 +52,7 @@ void setKeySignature(Compilation& c) {
             state.keySignature[flatOrder[i]] = -1;
         }
     } else {
-        c.reader.compileError(compileErrorCode::badArgument);
+        c.reader.compileError(CompileErrorCode::BadArgument);
     }
 }
 
@@ -84,7 +84,7 @@ void defineWave(Compilation& c) {
         return;
     }
     if (form != 'R' && form != 'S') {
-        reader.compileError(compileErrorCode::badArgument);
+        reader.compileError(CompileErrorCode::BadArgument);
     }
     WaveDefinition& row = c.state.waveDefinitions[wave];
     row[0] = form == 'S' ? 1 : 0;
@@ -112,7 +112,7 @@ void setTempoUnit(Compilation& c) {
             c.state.tempoUnit = 16;
             break;
         default:
-            c.reader.compileError(compileErrorCode::badArgument);
+            c.reader.compileError(CompileErrorCode::BadArgument);
     }
 }
 
@@ -127,7 +127,7 @@ void startPart(Compilation& c) {
     const std::uint8_t id = c.reader.readHexByte();
     c.state.partId = id;
     if (id != 0 && c.arena.findPart(id)) {
-        c.reader.compileError(compileErrorCode::badPartId);
+        c.reader.compileError(CompileErrorCode::BadPartId);
     }
 }
 
@@ -137,7 +137,7 @@ void replayPart(Compilation& c) {
     const std::uint8_t id = c.reader.readHexByte();
     const std::optional<std::uint32_t> found = id == 0 ? std::nullopt : c.arena.findPart(id);
     if (!found) {
-        c.reader.compileError(compileErrorCode::badPartId);
+        c.reader.compileError(CompileErrorCode::BadPartId);
     }
     c.state.partFrames = c.arena.header(*found).frames;
 }
@@ -158,7 +158,7 @@ void setVoiceTranspose(Compilation& c) {
 void selectVoice(Compilation& c) {
     const std::uint8_t voice = c.reader.readHexDigit();
     if (voice == 0 || voice > voiceCount) {
-        c.reader.compileError(compileErrorCode::badArgument);
+        c.reader.compileError(CompileErrorCode::BadArgument);
     }
     c.state.currentVoice = static_cast<std::uint8_t>(voice - 1);
 }
@@ -167,14 +167,22 @@ void selectVoice(Compilation& c) {
 void selectLayout(Compilation& c) {
     const std::uint8_t layout = c.reader.readHexDigit();
     if (layout >= voiceLayoutTable.size()) {
-        c.reader.compileError(compileErrorCode::badArgument);
+        c.reader.compileError(CompileErrorCode::BadArgument);
     }
     c.state.voiceLayout = layout;
 }
 
 }  // namespace
 
-void compileScore(Compilation& c) {
+std::unique_ptr<CompiledScore> compileScore(std::span<const std::uint8_t> scoreText) {
+    auto result = std::make_unique<CompiledScore>();
+    auto compilation = std::make_unique<Compilation>(scoreText, *result);
+    compilation->run();
+    return result;
+}
+
+void Compilation::run() {
+    Compilation& c = *this;
     ScoreReader& reader = c.reader;
     CompilerState& state = c.state;
     for (VoiceBuffer& voice : c.voices) {
@@ -188,6 +196,7 @@ void compileScore(Compilation& c) {
         switch (ch) {
             case endMark:
                 closePart(c);  // an open repeat group is simply dropped
+                result_.waveDefinitions = state.waveDefinitions;
                 return;
             case '\r':
             case ' ':
@@ -204,13 +213,13 @@ void compileScore(Compilation& c) {
                 closeRepeat(c);
                 break;
             case '*':
-                state.noteMode = 0x00;
+                state.noteMode = NoteMode::Upward;
                 break;
             case '@':
-                state.noteMode = 0x80;
+                state.noteMode = NoteMode::Downward;
                 break;
             case '_':
-                state.noteMode = 0x60;
+                state.noteMode = NoteMode::FixedPitch;
                 break;
             case '<':
                 state.transposition = static_cast<std::int8_t>(-reader.readHexDigit());
@@ -221,7 +230,7 @@ void compileScore(Compilation& c) {
             case '=': {
                 const auto tempo = static_cast<std::uint8_t>(reader.readHexByte() / 2);
                 if (tempo == 0) {
-                    reader.compileError(compileErrorCode::badArgument);
+                    reader.compileError(CompileErrorCode::BadArgument);
                 }
                 state.tempo = tempo;
                 break;

@@ -1,29 +1,42 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "compiler/compile_error.h"
 #include "compiler/compiler_state.h"
 #include "compiler/notes.h"
-#include "compiler/score_arena.h"
 #include "compiler/score_reader.h"
+#include "score/compiled_score.h"
 
 namespace quintora {
 
-// Everything one compilation owns. Many may exist in one process; each one
-// compiles one score text once. About 70 KiB: keep it on the heap.
+// The compiler's working state for one score text. It lives only while that
+// text is compiled; what outlives it is the CompiledScore it writes into.
+// Many may exist in one process.
 struct Compilation {
-    explicit Compilation(std::span<const std::uint8_t> scoreText) : reader(scoreText) {}
+    // `scoreText` must outlive the compilation; `result` receives the arena.
+    Compilation(std::span<const std::uint8_t> scoreText, CompiledScore& result)
+        : reader(scoreText), arena(result.arena), result_(result) {}
 
     ScoreReader reader;
     CompilerState state;
     VoiceBuffers voices;
-    ScoreArena arena;
+    ScoreArena& arena;
+
+    // Compiles the whole text, from the list head to the last part, and hands
+    // the waveform definitions in force at its end to the result. Throws
+    // CompileError at the first fault; nothing else.
+    void run();
+
+private:
+    CompiledScore& result_;
 };
 
-// Compiles the whole text into `compilation.arena`, from the list head to the
-// last part. Throws CompileError at the first fault; nothing else.
-void compileScore(Compilation& compilation);
+// Compiles a score text (converted, ending in LF and the end mark 0xFF).
+// Nothing in the result refers to the text. Throws CompileError at the first
+// fault, or std::bad_alloc.
+std::unique_ptr<CompiledScore> compileScore(std::span<const std::uint8_t> scoreText);
 
 }  // namespace quintora

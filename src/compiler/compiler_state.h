@@ -4,23 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "score/wave_definition.h"
+
 namespace quintora {
 
 inline constexpr int voiceCount = 5;
-inline constexpr int waveCount = 5;
 
-// One waveform definition: byte 0 the form (1 harmonic, anything else noise),
-// bytes 1..8 eight values 0..15, byte 9 the level 0..15.
-using WaveDefinition = std::array<std::uint8_t, 10>;
-using WaveDefinitions = std::array<WaveDefinition, waveCount>;
-
-inline constexpr WaveDefinitions defaultWaveDefinitions{{
-    {1, 14, 15, 10, 5, 4, 14, 0, 0, 14},
-    {1, 4, 8, 15, 8, 15, 2, 0, 0, 15},
-    {1, 14, 0, 5, 0, 15, 0, 0, 0, 10},
-    {1, 15, 4, 0, 8, 0, 0, 0, 0, 11},
-    {1, 4, 15, 2, 8, 1, 4, 0, 0, 13},
-}};
+// How a note without a sign counts its degree ("*", "@", "_"). The value is
+// the note code's direction and class bits that such a note starts from.
+enum class NoteMode : std::uint8_t {
+    Upward = 0x00,
+    Downward = 0x80,
+    FixedPitch = 0x60,
+};
 
 // For each layout row, the output slot of voice 0..4. Every row is a
 // permutation of the five slots; slots 0 and 1 are the left channel.
@@ -56,7 +52,7 @@ struct CompilerState {
     std::uint8_t currentVoice = 0;
     std::uint8_t optionFlags = 0;  // bit 0: accidentals per voice; bit 1: next "M" keeps them
     std::uint8_t noteDuration = 1;
-    std::uint8_t noteMode = 0x00;  // 0x00 upward, 0x80 downward, 0x60 fixed pitch
+    NoteMode noteMode = NoteMode::Upward;
     std::int8_t transposition = 0;
     std::uint8_t voiceLayout = 0;
     std::array<std::int8_t, voiceCount> voiceTranspose{};

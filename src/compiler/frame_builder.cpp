@@ -86,7 +86,7 @@ void buildFrames(Compilation& c) {
             break;  // every voice is at its end mark
         }
         if (arena.writeCursor + frameSize > arenaSize) {
-            c.reader.compileError(compileErrorCode::arenaFull);
+            c.reader.compileError(CompileErrorCode::ArenaFull);
         }
         std::uint8_t* frame = arena.bytes.data() + arena.writeCursor;
         frame[0] = m;

@@ -33,7 +33,7 @@ constexpr std::uint8_t accidentalBits[3][4] = {
 // for its end mark. Compile error 7 when the current voice has no room left.
 void requireRoom(Compilation& c) {
     if (c.voices[c.state.currentVoice].cursor >= voiceBufferEntries - 1) {
-        c.reader.compileError(compileErrorCode::voiceFull);
+        c.reader.compileError(CompileErrorCode::VoiceFull);
     }
 }
 
@@ -57,7 +57,8 @@ void detachNote(Compilation& c, std::uint8_t n) {
     if (length <= n) {
         return;
     }
-    const auto rest = static_cast<std::uint8_t>(c.state.noteMode == 0x60 ? length - n : n);
+    const auto rest =
+        static_cast<std::uint8_t>(c.state.noteMode == NoteMode::FixedPitch ? length - n : n);
     lastEntry(c).duration = static_cast<std::uint8_t>(length - rest);
     appendEntry(c, rest, restCode);
 }
@@ -90,7 +91,7 @@ void readNote(Compilation& c, std::uint8_t first) {
             code = 0x00;
             ch = reader.nextChar();
         } else {
-            code = c.state.noteMode;
+            code = static_cast<NoteCode>(c.state.noteMode);
         }
         if (ch == '0') {
             code |= 0x80;  // degree 0 always counts downward, so it is never read as 16
@@ -101,7 +102,7 @@ void readNote(Compilation& c, std::uint8_t first) {
         } else if (ch == 'G' && code == 0x00) {
             // degree 16: bit 7 clear and degree bits 0
         } else {
-            reader.compileError(compileErrorCode::badCharacter);
+            reader.compileError(CompileErrorCode::BadCharacter);
         }
         // A full voice refuses the note at its degree, before the look for
         // marks, which may pass a line end and would move the position shown.
@@ -153,7 +154,7 @@ void setDuration(Compilation& c, std::uint8_t base) {
         ch = reader.nextChar();
     }
     if (ticks > 255) {
-        reader.compileError(compileErrorCode::tooLong);
+        reader.compileError(CompileErrorCode::TooLong);
     }
     reader.unreadChar();
     c.state.noteDuration = static_cast<std::uint8_t>(ticks);

@@ -35,7 +35,7 @@ void closePart(Compilation& c) {
     buildFrames(c);
     // The terminator is a whole frame slot; only its duration byte is written.
     if (arena.writeCursor + frameSize > arenaSize) {
-        c.reader.compileError(compileErrorCode::arenaFull);
+        c.reader.compileError(CompileErrorCode::ArenaFull);
     }
     arena.bytes[arena.writeCursor] = 0;
     arena.writeCursor += frameSize;

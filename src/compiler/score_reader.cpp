@@ -43,7 +43,7 @@ std::uint8_t ScoreReader::readHexDigit() {
     if (c >= 'A' && c <= 'F') {
         return static_cast<std::uint8_t>(c - 'A' + 10);
     }
-    compileError(compileErrorCode::badCharacter);
+    compileError(CompileErrorCode::BadCharacter);
 }
 
 std::uint8_t ScoreReader::readHexByte() {
@@ -56,12 +56,12 @@ std::uint8_t ScoreReader::readVoiceLetter() {
     // Unsigned 8-bit difference: anything below "A" wraps to a large value.
     const auto letter = static_cast<std::uint8_t>(nextChar() - 'A');
     if (letter >= 5) {
-        compileError(compileErrorCode::badArgument);
+        compileError(CompileErrorCode::BadArgument);
     }
     return letter;
 }
 
-void ScoreReader::compileError(int code) const {
+void ScoreReader::compileError(CompileErrorCode code) const {
     // The column is a signed difference: after a repeat jumped back over line
     // breaks, the line start can lie ahead of the read position.
     const auto column = static_cast<std::int32_t>(static_cast<std::int64_t>(readPos) -

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "compiler/compile_error.h"
+
 namespace quintora {
 
 inline constexpr std::uint8_t endMark = 0xFF;
@@ -33,7 +35,7 @@ public:
 
     // Throws CompileError with `code`, the line number and the column
     // (read position minus line start, signed).
-    [[noreturn]] void compileError(int code) const;
+    [[noreturn]] void compileError(CompileErrorCode code) const;
 
     std::size_t textEnd() const { return textEnd_; }
 

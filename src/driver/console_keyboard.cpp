@@ -81,7 +81,7 @@ std::size_t takeKeyPress(int descriptor, int followMilliseconds) {
 }
 
 bool ConsoleKeyboard::keyWaiting() {
-    const int descriptor = pollDescriptor();
+    const int descriptor = keyDescriptor();
     if (descriptor < 0) {
         return false;
     }
@@ -99,13 +99,17 @@ bool ConsoleKeyboard::keyWaiting() {
 }
 
 void ConsoleKeyboard::readKey() {
-    const int descriptor = pollDescriptor();
+    const int descriptor = keyDescriptor();
     if (descriptor >= 0) {
         takeKeyPress(descriptor);
     }
 }
 
-int ConsoleKeyboard::pollDescriptor() const {
+std::intptr_t ConsoleKeyboard::nativeHandle() const {
+    return keyDescriptor();
+}
+
+int ConsoleKeyboard::keyDescriptor() const {
     // Reading from the background would stop the process (SIGTTIN), and the
     // keys there belong to the foreground job.
     if (hungUp_ || !terminal_.inForeground()) {

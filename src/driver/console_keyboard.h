@@ -19,13 +19,15 @@ public:
     bool keyWaiting() override;
     // Takes one key press, a whole escape sequence included.
     void readKey() override;
-    // The terminal while keys can be read from it, else -1.
-    int pollDescriptor() const override;
+    // The terminal's descriptor while keys can be read from it, else -1.
+    std::intptr_t nativeHandle() const override;
 
     // Whether there is a terminal to take keys from at all.
     bool hasTerminal() const { return terminal_.descriptor() >= 0; }
 
 private:
+    int keyDescriptor() const;
+
     const Terminal& terminal_;
     bool hungUp_ = false;
 };

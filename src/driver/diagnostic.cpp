@@ -1,29 +1,6 @@
 #include "driver/diagnostic.h"
 
-#include <cstdio>
-
-#include "driver/run_program.h"
-
 namespace quintora {
-
-const char* describeCompileError(int code) {
-    switch (code) {
-        case 2:
-            return "expected an upper-case hex digit, a command or a note here";
-        case 3:
-            return "argument out of range (voice, waveform, key, tempo unit or letter)";
-        case 4:
-            return "part id already used by \"P\", or not yet defined for \"R\"";
-        case 6:
-            return "note length above 255 ticks";
-        case 7:
-            return "more than 255 notes in one voice before the next bar line";
-        case 8:
-            return "the compiled score does not fit in 65,536 bytes";
-        default:
-            return "error in the score";
-    }
-}
 
 namespace {
 
@@ -57,13 +34,15 @@ TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t o
     return position;
 }
 
-std::string compileDiagnostic(const char* path, std::span<const std::uint8_t> scoreText,
-                              const CompileError& error) {
+std::string compileDiagnostic(std::string_view program, const char* path,
+                              std::span<const std::uint8_t> scoreText, const CompileError& error) {
     const TextPosition position = textPosition(scoreText, error.offset);
-    std::string out = "quintora: ";
+    std::string out(program);
+    out += ": ";
     out += path;
     out += ':' + std::to_string(position.line) + ':' + std::to_string(position.column) +
-           ": error " + std::to_string(error.code) + ": " + describeCompileError(error.code) + '\n';
+           ": error " + std::to_string(errorNumber(error.code)) + ": " + describe(error.code) +
+           '\n';
     // The source line, then a caret under the column (column 1 = first byte).
     std::size_t lineEnd = position.lineStart;
     while (lineEnd < fileLength(scoreText) && scoreText[lineEnd] != '\n') {
@@ -81,11 +60,6 @@ std::string compileDiagnostic(const char* path, std::span<const std::uint8_t> sc
     }
     out += caret + "^\n";
     return out;
-}
-
-void printCompileDiagnostic(const char* path, std::span<const std::uint8_t> scoreText,
-                            const CompileError& error) {
-    std::fputs(compileDiagnostic(path, scoreText, error).c_str(), stderr);
 }
 
 }  // namespace quintora

@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "compiler/compile_error.h"
 
 namespace quintora {
-
-// What a compile error code means, in a few words for a person.
-const char* describeCompileError(int code);
 
 // The true line and column (both from 1) of the read position `offset` in the
 // score text, counted from the text itself so that it stays right after a
@@ -25,9 +23,9 @@ struct TextPosition {
 
 TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t offset);
 
-// "quintora: PATH:LINE:COL: error N: what\n" followed by the source line and a
+// "PROGRAM: PATH:LINE:COL: error N: what\n" followed by the source line and a
 // caret under the column.
-std::string compileDiagnostic(const char* path, std::span<const std::uint8_t> scoreText,
-                              const CompileError& error);
+std::string compileDiagnostic(std::string_view program, const char* path,
+                              std::span<const std::uint8_t> scoreText, const CompileError& error);
 
 }  // namespace quintora

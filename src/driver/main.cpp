@@ -1,9 +1,12 @@
-// quintora SCORE: compiles the score and plays it on the default audio device,
-// until it ends or a key is pressed.
-#include <cstdio>
+// quintora SCORE: compiles the score and plays it on the system's sound
+// output, until it ends or a key is pressed.
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
-#include "audio/alsa_wave_device.h"
+#include "audio/null_wave_device.h"
+#include "audio/system_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
 #include "driver/console_keyboard.h"
@@ -12,46 +15,53 @@
 #include "driver/status_line.h"
 #include "driver/terminal.h"
 
+namespace quintora {
 namespace {
 
-// The one place that knows which backend the player uses.
-std::unique_ptr<quintora::AlsaWaveDevice> makePlaybackDevice() {
-    return std::make_unique<quintora::AlsaWaveDevice>("default");
+// QUINTORA_OUTPUT=null plays nothing, as fast as the mixer goes: for scripts
+// and tests that want the player's whole run without a sound.
+std::unique_ptr<WaveDevice> makePlaybackDevice() {
+    const char* output = std::getenv("QUINTORA_OUTPUT");
+    if (output != nullptr && std::string_view(output) == "null") {
+        return makeNullWaveDevice();
+    }
+    return makeSystemWaveDevice();
 }
 
-quintora::RenderOutcome play(const quintora::Compilation& compilation,
-                             const quintora::SoundTables& tables) {
+RenderOutcome play(const CompiledScore& score, const SoundTables& tables) {
     // Destroyed in reverse: the sound is stopped (after a key or a failure),
     // the line erased and the terminal put back before the driver prints.
-    quintora::Terminal terminal;
-    quintora::ConsoleKeyboard keyboard(terminal);
-    std::unique_ptr<quintora::AlsaWaveDevice> device = makePlaybackDevice();
-    quintora::RenderOutcome outcome;
+    Terminal terminal;
+    ConsoleKeyboard keyboard(terminal);
+    std::unique_ptr<WaveDevice> device = makePlaybackDevice();
+    RenderOutcome outcome;
     {
-        quintora::StatusLine status(
-            compilation.arena, tables, [&device] { return device->framesPlayed(); },
+        StatusLine status(
+            score.arena, tables, [&device] { return device->framesPlayed(); },
             keyboard.hasTerminal());
-        quintora::WaveOutput output(*device, keyboard);
-        outcome = quintora::renderScore(compilation.arena, tables, output);
+        WaveOutput output(*device, keyboard);
+        outcome = renderScore(score.arena, tables, output);
     }
-    if (outcome == quintora::RenderOutcome::Finished && device->failed()) {
+    if (outcome == RenderOutcome::Finished && device->failed()) {
         // Failed during the last block: the closing wait ended, the song did not.
-        throw quintora::Failure{quintora::ExitCode::Device, device->lastError()};
+        throw Failure{ExitCode::Device, device->lastError()};
     }
     if (const std::uint64_t underruns = device->underruns(); underruns > 0) {
-        std::fprintf(stderr, "quintora: the sound broke off %llu time%s (the device ran dry)\n",
-                     static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
+        processConsole().writeError("quintora: the sound broke off " + std::to_string(underruns) +
+                                    (underruns == 1 ? " time" : " times") +
+                                    " (the device ran dry)\n");
     }
     return outcome;
 }
 
 }  // namespace
+}  // namespace quintora
 
 int main(int argc, char** argv) {
-    quintora::openStandardDescriptors();
     quintora::ProgramSetup setup;
+    setup.name = "quintora";
     setup.argumentCount = 2;
-    setup.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
-                    char**) { return play(compilation, tables); };
+    setup.usage = "quintora SCORE";
+    setup.useScore = quintora::play;
     return quintora::runProgram(argc, argv, setup);
 }

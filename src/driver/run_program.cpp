@@ -1,14 +1,13 @@
 #include "driver/run_program.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "audio/wave_output.h"
+#include "compiler/compile_score.h"
 #include "driver/diagnostic.h"
 #include "driver/exit_code.h"
 #include "driver/score_text.h"
@@ -23,67 +22,93 @@ constexpr std::string_view banner =
     "(c) 2026 the Quintora developers; free software, no warranty\r\n"
     "\n";
 
-// Unbuffered, as the console put-character routine is; results are not looked at.
-void writeConsole(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t done = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (done <= 0) {
-            return;
+class Run {
+public:
+    Run(const ProgramSetup& setup, ProgramConsole& console) : setup_(setup), console_(console) {}
+
+    int exitWithCode(ExitCode code) {
+        console_.writeOutput("\nexit(" + std::to_string(static_cast<int>(code)) + ")\n");
+        return static_cast<int>(code);
+    }
+
+    int fail(const Failure& failure) {
+        if (!failure.detail.empty()) {
+            console_.writeError(std::string(setup_.name) + ": " + failure.detail + "\n");
         }
-        bytes.remove_prefix(static_cast<std::size_t>(done));
+        return exitWithCode(failure.code);
     }
-}
 
-int exitWithCode(ExitCode code) {
-    std::printf("\nexit(%d)\n", static_cast<int>(code));
-    return static_cast<int>(code);
-}
-
-int fail(const Failure& failure) {
-    if (!failure.detail.empty()) {
-        std::fprintf(stderr, "quintora: %s\n", failure.detail.c_str());
+    // The one place where failures become exit statuses.
+    template <typename Step>
+    int guarded(Step step) {
+        try {
+            return step();
+        } catch (const Failure& failure) {
+            return fail(failure);
+        } catch (const OutputFailure& failure) {
+            const ExitCode code = failure.kind == OutputFailureKind::OutOfMemory ? ExitCode::Memory
+                                                                                 : ExitCode::Device;
+            return fail(Failure{code, failure.detail});
+        } catch (const std::bad_alloc&) {
+            return fail(Failure{ExitCode::Memory, "out of memory"});
+        }
     }
-    return exitWithCode(failure.code);
-}
+
+    void showBanner() {
+        if (setup_.showBannerAndEcho) {
+            console_.writeConsole(banner);
+        }
+    }
+
+    // From the loaded text on: echo, compilation, tables, the program's own step.
+    int runText(std::vector<std::uint8_t> text, const char* path) {
+        std::unique_ptr<CompiledScore> score;
+        {
+            if (setup_.showBannerAndEcho) {
+                const std::vector<std::uint8_t> echo = scoreHeadEcho(text);
+                console_.writeConsole(
+                    std::string_view(reinterpret_cast<const char*>(echo.data()), echo.size()));
+            }
+            try {
+                score = compileScore(text);
+            } catch (const CompileError& error) {
+                console_.writeOutput("\nerror " + std::to_string(errorNumber(error.code)) +
+                                     " near line:" + std::to_string(error.line) +
+                                     " col:" + std::to_string(error.column) + "\n\n");
+                console_.writeError(compileDiagnostic(setup_.name, path, text, error));
+                return exitWithCode(ExitCode::Score);
+            }
+            std::vector<std::uint8_t>().swap(text);  // released: only the score lives on
+        }
+        auto tables = std::make_unique<SoundTables>();
+        buildSoundTables(score->waveDefinitions, *tables);
+        setup_.useScore(*score, *tables);
+        return 0;
+    }
+
+private:
+    const ProgramSetup& setup_;
+    ProgramConsole& console_;
+};
 
 }  // namespace
 
-int runProgram(int argc, char** argv, const ProgramSetup& setup) {
-    if (setup.showBanner) {
-        writeConsole(banner);
-    }
-    try {
+int runProgram(int argc, char** argv, const ProgramSetup& setup, ProgramConsole& console) {
+    Run run(setup, console);
+    run.showBanner();
+    return run.guarded([&] {
         if (argc != setup.argumentCount) {
-            return fail(Failure{ExitCode::Usage, std::string("usage: ") + setup.usage});
+            return run.fail(Failure{ExitCode::Usage, std::string("usage: ") + setup.usage});
         }
-        const char* path = argv[1];
-        std::unique_ptr<Compilation> compilation;
-        {
-            std::vector<std::uint8_t> text = loadScoreText(path);
-            if (setup.showBanner) {
-                std::vector<std::uint8_t> echo = scoreHeadEcho(text);
-                writeConsole(
-                    std::string_view(reinterpret_cast<const char*>(echo.data()), echo.size()));
-            }
-            compilation = std::make_unique<Compilation>(text);
-            try {
-                compileScore(*compilation);
-            } catch (const CompileError& error) {
-                std::printf("\nerror %d near line:%d col:%d\n\n", error.code, error.line,
-                            error.column);
-                printCompileDiagnostic(path, text, error);
-                return exitWithCode(ExitCode::Score);
-            }
-        }  // the text is released here; only the arena and the definitions live on
-        auto tables = std::make_unique<SoundTables>();
-        buildSoundTables(compilation->state.waveDefinitions, *tables);
-        setup.play(*compilation, *tables, argv);
-        return 0;
-    } catch (const Failure& failure) {
-        return fail(failure);
-    } catch (const std::bad_alloc&) {
-        return fail(Failure{ExitCode::Memory, "out of memory"});
-    }
+        return run.runText(loadScoreText(argv[1]), argv[1]);
+    });
+}
+
+int runProgramOnBytes(std::span<const std::uint8_t> fileBytes, const char* path,
+                      const ProgramSetup& setup, ProgramConsole& console) {
+    Run run(setup, console);
+    run.showBanner();
+    return run.guarded([&] { return run.runText(makeScoreText(fileBytes), path); });
 }
 
 }  // namespace quintora

@@ -1,34 +1,39 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 
 #include "audio/voice_mixer.h"
-#include "compiler/compile_error.h"
-#include "compiler/compile_score.h"
+#include "driver/process_console.h"
+#include "score/compiled_score.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
 
-// What differs between the programs that compile a score: how many arguments
-// they take, whether they show the banner and echo, and what they do with the
-// compiled score.
+// What differs between the programs that compile a score.
 struct ProgramSetup {
+    const char* name = "quintora";         // how its stderr lines begin
     int argumentCount = 2;                 // argc, the program's own name included
     const char* usage = "quintora SCORE";  // shown on stderr when the count is wrong
-    bool showBanner = true;
-    // Given the compiled score, its sound tables and the arguments. May throw
-    // Failure or std::bad_alloc; returns how playback ended.
-    std::function<RenderOutcome(const Compilation&, const SoundTables&, char** argv)> play;
+    // The start-up banner and the echo of the score's first lines; off for a
+    // program whose standard output carries something else.
+    bool showBannerAndEcho = true;
+    // What the program does with the compiled score: plays, exports or lists
+    // it. Runs after the argument check. May throw Failure, OutputFailure or
+    // std::bad_alloc; returns how playback ended.
+    std::function<RenderOutcome(const CompiledScore&, const SoundTables&)> useScore;
 };
 
 // The whole run: banner, argument check, loading, echo, compilation, tables,
-// then `setup.play`. Every failure ends here: prints the messages and returns
-// the exit status for main to return.
-int runProgram(int argc, char** argv, const ProgramSetup& setup);
+// then `setup.useScore`. Every failure ends here: prints the messages and
+// returns the exit status for main to return.
+int runProgram(int argc, char** argv, const ProgramSetup& setup,
+               ProgramConsole& console = processConsole());
 
-// The stderr diagnostic for a fault: "quintora: FILE:LINE:COL: error N: what",
-// then the source line and a caret, with the true position in the text.
-void printCompileDiagnostic(const char* path, std::span<const std::uint8_t> scoreText,
-                            const CompileError& error);
+// The same run on a score file's bytes already in memory, named `path` in
+// messages: no argument and no file to check. For embedding the player.
+int runProgramOnBytes(std::span<const std::uint8_t> fileBytes, const char* path,
+                      const ProgramSetup& setup, ProgramConsole& console);
 
 }  // namespace quintora

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "compiler/score_arena.h"
+#include "score/score_arena.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {

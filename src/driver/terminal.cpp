@@ -150,17 +150,6 @@ TerminalSignalsBlocked::~TerminalSignalsBlocked() {
     pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
-void openStandardDescriptors() {
-    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
-            // The lowest free number is this one, the lower ones being open.
-            if (::open("/dev/null", O_RDWR) < 0) {
-                return;
-            }
-        }
-    }
-}
-
 Terminal::Terminal() {
     // O_NOCTTY: never acquire a terminal. Non-blocking on this open file
     // description only, which the shell does not share.

@@ -4,11 +4,6 @@
 
 namespace quintora {
 
-// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that
-// no file or device opened later lands on one of them and receives what is
-// meant for standard input, output or error. Call first thing in main.
-void openStandardDescriptors();
-
 // Whether this process is in the foreground process group of the terminal on
 // `descriptor` (false when it is no terminal). Async-signal-safe.
 bool inForegroundOf(int descriptor);

@@ -3,7 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "compiler/compiler_state.h"
+#include "score/score_arena.h"
+#include "score/wave_definition.h"
 
 namespace quintora {
 
@@ -23,5 +24,13 @@ struct SoundTables {
 // point of the system happens here, in double precision, in a fixed order.
 // Throws std::bad_alloc if the scratch block cannot be had.
 void buildSoundTables(const WaveDefinitions& definitions, SoundTables& tables);
+
+// Output words (samples) one frame lasts: samples per tick for the part's
+// tempo, times ticks, times the tempo unit. At most 106 * 255 * 16 = 432,480.
+inline std::uint32_t frameWords(const SoundTables& tables, const PartHeader& header,
+                                const Frame& frame) {
+    return std::uint32_t{tables.tempoTable[header.tempo % tempoTableSize]} * frame.duration *
+           header.tempoUnit;
+}
 
 }  // namespace quintora

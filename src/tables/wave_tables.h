@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "compiler/compiler_state.h"
+#include "score/wave_definition.h"
 
 namespace quintora {
 

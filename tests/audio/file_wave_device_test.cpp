@@ -15,8 +15,7 @@
 #include "audio/keyboard.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
-#include "driver/exit_code.h"
-#include "sound_test_support.h"
+#include "support/sound_support.h"
 
 namespace quintora {
 namespace {
@@ -245,15 +244,19 @@ TEST_F(FileWaveDeviceTest, LongerThanExpectedNeverWritesAWrappedWav) {
     FileWaveDevice device(target, 10, 100);
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
+    // The block past the limit is refused by the writer: every later call
+    // is refused, or the closing call ends with the file not written.
     std::uint16_t* block = output.submitBlock(nullptr, 0);
     try {
-        output.submitBlock(block, 51);
-        FAIL() << "a write past the WAV limit was taken";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code, ExitCode::Device);
-        EXPECT_NE(failure.detail.find("longer than a WAV file can hold"), std::string::npos)
-            << failure.detail;
+        block = output.submitBlock(block, 51);
+        block = output.submitBlock(block, 0);
+        output.submitBlock(block, -1);
+    } catch (const OutputFailure& failure) {
+        EXPECT_EQ(failure.kind, OutputFailureKind::DeviceRefused);
     }
+    EXPECT_FALSE(device.finished());
+    EXPECT_NE(device.lastError().find("longer than a WAV file can hold"), std::string::npos)
+        << device.lastError();
     EXPECT_TRUE(names().empty());
 }
 
@@ -265,8 +268,8 @@ TEST_F(FileWaveDeviceTest, FolderThatDoesNotExistIsRefusedAtOpen) {
     try {
         output.submitBlock(nullptr, 0);
         FAIL() << "the open was not refused";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code, ExitCode::Device);
+    } catch (const OutputFailure& failure) {
+        EXPECT_EQ(failure.kind, OutputFailureKind::DeviceRefused);
         EXPECT_NE(failure.detail.find("cannot create a file in " + (folder / "missing").string()),
                   std::string::npos)
             << failure.detail;

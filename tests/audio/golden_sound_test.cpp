@@ -12,7 +12,7 @@
 
 #include "compiler/compile_score.h"
 #include "driver/score_text.h"
-#include "sound_test_support.h"
+#include "support/sound_support.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
@@ -48,20 +48,18 @@ TEST(GoldenSound, EveryExampleSoundsAsItAlwaysHas) {
         ASSERT_TRUE(file) << path;
         const std::vector<std::uint8_t> raw{std::istreambuf_iterator<char>(file), {}};
         const std::vector<std::uint8_t> text = makeScoreText(raw);
-        auto compilation = std::make_unique<Compilation>(text);
-        compileScore(*compilation);
+        const std::unique_ptr<CompiledScore> score = compileScore(text);
         auto tables = std::make_unique<SoundTables>();
-        buildSoundTables(compilation->state.waveDefinitions, *tables);
+        buildSoundTables(score->waveDefinitions, *tables);
 
-        const testing::Rendered rendered =
-            testing::renderThroughTestDevice(compilation->arena, *tables);
+        const testing::Rendered rendered = testing::renderThroughTestDevice(score->arena, *tables);
         EXPECT_EQ(rendered.outcome, RenderOutcome::Finished);
         EXPECT_EQ(rendered.words.size(), golden.words);
         EXPECT_EQ(checksum(rendered.words), golden.checksum)
             << "printed for an update: {\"" << golden.example << "\", " << rendered.words.size()
             << "u, 0x" << std::hex << checksum(rendered.words) << "ull},";
         // The plain one-sample-at-a-time model gives the very same words.
-        EXPECT_EQ(rendered.words, testing::modelWords(compilation->arena, *tables));
+        EXPECT_EQ(rendered.words, testing::modelWords(score->arena, *tables));
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include "audio/test_wave_device.h"
 #include "audio/wave_output.h"
-#include "sound_test_support.h"
+#include "support/sound_support.h"
 
 namespace quintora {
 namespace {
@@ -250,7 +250,7 @@ TEST(VoiceMixer, WholeScoresAgreeWithThePlainModel) {
         SCOPED_TRACE(text);
         const CompiledText score(text);
         SoundTables own;
-        buildSoundTables(score.compilation->state.waveDefinitions, own);
+        buildSoundTables(score.waveDefinitions(), own);
         const testing::Rendered out = renderThroughTestDevice(score.arena(), own);
         EXPECT_EQ(out.words, modelWords(score.arena(), own));
         EXPECT_EQ(out.words.size(), scoreLengthInWords(score.arena(), own));

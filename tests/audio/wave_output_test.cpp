@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "audio/test_wave_device.h"
-#include "driver/exit_code.h"
 
 namespace quintora {
 namespace {
@@ -239,22 +238,29 @@ TEST(WaveOutput, DeviceThatNeverFinishesIsWaitedForUntilAKey) {
     EXPECT_EQ(rig.device.count(DeviceOp::Idle), 999);
 }
 
-TEST(WaveOutput, RefusalsEndWithTheirExitCode) {
+TEST(WaveOutput, RefusalsEndWithTheirFailureKind) {
     struct Case {
         DeviceOp op;
         int call;
-        ExitCode code;
+        OutputFailureKind kind;
     };
 
     const std::vector<Case> cases{
-        {DeviceOp::Open, 1, ExitCode::Device},      {DeviceOp::Allocate, 1, ExitCode::Memory},
-        {DeviceOp::Allocate, 2, ExitCode::Memory},  {DeviceOp::Allocate, 3, ExitCode::Memory},
-        {DeviceOp::Allocate, 4, ExitCode::Memory},  {DeviceOp::Lock, 1, ExitCode::Memory},
-        {DeviceOp::Lock, 2, ExitCode::Memory},      {DeviceOp::Lock, 3, ExitCode::Memory},
-        {DeviceOp::Lock, 4, ExitCode::Memory},      {DeviceOp::Prepare, 1, ExitCode::Device},
-        {DeviceOp::Prepare, 2, ExitCode::Device},   {DeviceOp::Write, 1, ExitCode::Device},
-        {DeviceOp::Write, 3, ExitCode::Device},     {DeviceOp::Unprepare, 1, ExitCode::Device},
-        {DeviceOp::Unprepare, 2, ExitCode::Device},
+        {DeviceOp::Open, 1, OutputFailureKind::DeviceRefused},
+        {DeviceOp::Allocate, 1, OutputFailureKind::OutOfMemory},
+        {DeviceOp::Allocate, 2, OutputFailureKind::OutOfMemory},
+        {DeviceOp::Allocate, 3, OutputFailureKind::OutOfMemory},
+        {DeviceOp::Allocate, 4, OutputFailureKind::OutOfMemory},
+        {DeviceOp::Lock, 1, OutputFailureKind::OutOfMemory},
+        {DeviceOp::Lock, 2, OutputFailureKind::OutOfMemory},
+        {DeviceOp::Lock, 3, OutputFailureKind::OutOfMemory},
+        {DeviceOp::Lock, 4, OutputFailureKind::OutOfMemory},
+        {DeviceOp::Prepare, 1, OutputFailureKind::DeviceRefused},
+        {DeviceOp::Prepare, 2, OutputFailureKind::DeviceRefused},
+        {DeviceOp::Write, 1, OutputFailureKind::DeviceRefused},
+        {DeviceOp::Write, 3, OutputFailureKind::DeviceRefused},
+        {DeviceOp::Unprepare, 1, OutputFailureKind::DeviceRefused},
+        {DeviceOp::Unprepare, 2, OutputFailureKind::DeviceRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << deviceOpName(c.op) << " call " << c.call);
@@ -268,9 +274,9 @@ TEST(WaveOutput, RefusalsEndWithTheirExitCode) {
                 block = rig.output->submitBlock(block, blockWords);
             }
             rig.output->submitBlock(block, -1);
-        } catch (const Failure& failure) {
+        } catch (const OutputFailure& failure) {
             failed = true;
-            EXPECT_EQ(failure.code, c.code);
+            EXPECT_EQ(failure.kind, c.kind);
             EXPECT_NE(failure.detail.find(deviceOpName(c.op)), std::string::npos) << failure.detail;
         }
         EXPECT_TRUE(failed);
@@ -299,7 +305,7 @@ TEST(WaveOutput, WordLimitRefusesTheWriteThatPassesIt) {
     std::uint16_t* block = rig.output->submitBlock(nullptr, 0);
     block = rig.output->submitBlock(block, blockWords);
     block = rig.output->submitBlock(block, blockWords);
-    EXPECT_THROW(rig.output->submitBlock(block, 6), Failure);
+    EXPECT_THROW(rig.output->submitBlock(block, 6), OutputFailure);
     EXPECT_EQ(rig.device.wordsQueued(), 2u * blockWords);
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compiled_score.h"
 #include "compiler/compile_score.h"
+#include "support/test_score.h"
 
 namespace quintora {
 namespace {

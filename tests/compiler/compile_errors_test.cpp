@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compiled_score.h"
 #include "compiler/compile_error.h"
+#include "support/test_score.h"
 
 namespace quintora {
 namespace {
@@ -15,7 +15,7 @@ using testing::TestScore;
 
 struct ErrorCase {
     std::string score;
-    int code;
+    int code;  // the number the message prints
     std::int32_t line;
     std::int32_t column;
 };
@@ -25,7 +25,7 @@ void checkErrors(const std::vector<ErrorCase>& cases) {
         SCOPED_TRACE("score \"" + c.score + "\"");
         TestScore score(c.score);
         const CompileError error = score.compileError();
-        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(errorNumber(error.code), c.code);
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.column, c.column);
     }
@@ -146,7 +146,7 @@ TEST(CompileErrors, PositionsAfterARepeatJumpedBack) {
         SCOPED_TRACE("score \"" + c.score + "\"");
         TestScore score(c.score);
         const CompileError error = score.compileError();
-        EXPECT_EQ(error.code, c.expected.code);
+        EXPECT_EQ(errorNumber(error.code), c.expected.code);
         EXPECT_EQ(error.line, c.expected.line);
         EXPECT_EQ(error.column, c.expected.column);
         EXPECT_EQ(error.offset, c.offset);
@@ -176,7 +176,7 @@ TEST(CompileErrors, AVoiceTakesAtMost255EntriesBetweenFlushes) {
 
     // A note whose articulation needs the 256th place.
     TestScore split(std::string(254, '0') + "Q0'");
-    EXPECT_EQ(split.compileError().code, 7);
+    EXPECT_EQ(split.compileError().code, CompileErrorCode::VoiceFull);
 }
 
 TEST(CompileErrors, TheArenaHoldsAtMost65536Bytes) {

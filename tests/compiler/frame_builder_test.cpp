@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiled_score.h"
+#include "support/test_score.h"
 
 namespace quintora {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compiled_score.h"
+#include "support/test_score.h"
 
 namespace quintora {
 namespace {
@@ -31,7 +31,7 @@ struct Entry {
 // over: its first character already consumed.
 std::vector<Entry> readOneNote(TestScore& score, std::uint8_t noteMode, std::uint8_t duration) {
     Compilation& c = score.compilation();
-    c.state.noteMode = noteMode;
+    c.state.noteMode = static_cast<NoteMode>(noteMode);
     c.state.noteDuration = duration;
     readNote(c, c.reader.nextChar());
     const VoiceBuffer& voice = c.voices[c.state.currentVoice];
@@ -58,7 +58,7 @@ void checkCodes(const std::vector<CodeCase>& cases) {
                 readOneNote(score, c.mode, 48);
                 ADD_FAILURE() << "no error";
             } catch (const CompileError& error) {
-                EXPECT_EQ(error.code, 2);
+                EXPECT_EQ(error.code, CompileErrorCode::BadCharacter);
             }
             continue;
         }
@@ -241,7 +241,7 @@ TEST(SetDuration, EveryLetterAndSuffix) {
             TestScore score(text);
             if (row.ticks[i] == 0) {
                 const CompileError error = score.compileError();
-                EXPECT_EQ(error.code, 6);
+                EXPECT_EQ(error.code, CompileErrorCode::TooLong);
                 // Raised after the character behind the dots has been read.
                 EXPECT_EQ(error.line, 1);
                 EXPECT_EQ(error.column, static_cast<std::int32_t>(text.size()));
@@ -276,7 +276,7 @@ TEST(SetDuration, SuffixEdges) {
         TestScore score(c.text);
         if (c.duration == 0) {
             const CompileError error = score.compileError();
-            EXPECT_EQ(error.code, c.code);
+            EXPECT_EQ(errorNumber(error.code), c.code);
             EXPECT_EQ(error.column, c.column);
             continue;
         }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "compiled_score.h"
 #include "compiler/part_boundaries.h"
+#include "support/test_score.h"
 
 namespace quintora {
 namespace {

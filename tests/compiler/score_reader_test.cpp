@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiled_score.h"
+#include "support/test_score.h"
 
 namespace quintora {
 namespace {
@@ -141,7 +141,7 @@ void checkTokens(const std::vector<TokenCase>& cases, Read read) {
             read(reader);
             ADD_FAILURE() << "no error";
         } catch (const CompileError& error) {
-            EXPECT_EQ(error.code, c.code);
+            EXPECT_EQ(errorNumber(error.code), c.code);
             EXPECT_EQ(error.line, c.line);
             EXPECT_EQ(error.column, c.column);
         }
@@ -206,10 +206,10 @@ TEST(ScoreReader, CompileErrorCarriesTheReadPosition) {
     reader.nextChar();
     reader.nextChar();  // C, on line 2
     try {
-        reader.compileError(4);
+        reader.compileError(CompileErrorCode::BadPartId);
         ADD_FAILURE() << "no throw";
     } catch (const CompileError& error) {
-        EXPECT_EQ(error.code, 4);
+        EXPECT_EQ(error.code, CompileErrorCode::BadPartId);
         EXPECT_EQ(error.line, 2);
         EXPECT_EQ(error.column, 1);
         EXPECT_EQ(error.offset, 4u);
@@ -218,7 +218,7 @@ TEST(ScoreReader, CompileErrorCarriesTheReadPosition) {
     // negative column.
     reader.readPos = 0;
     try {
-        reader.compileError(2);
+        reader.compileError(CompileErrorCode::BadCharacter);
         ADD_FAILURE() << "no throw";
     } catch (const CompileError& error) {
         EXPECT_EQ(error.line, 2);

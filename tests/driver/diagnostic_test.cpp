@@ -19,9 +19,8 @@ std::vector<std::uint8_t> scoreText(const std::string& file) {
 }
 
 CompileError compileFault(const std::vector<std::uint8_t>& text) {
-    auto compilation = std::make_unique<Compilation>(text);
     try {
-        compileScore(*compilation);
+        compileScore(text);
     } catch (const CompileError& error) {
         return error;
     }
@@ -69,17 +68,18 @@ TEST(Diagnostic, MessageSourceLineAndCaret) {
 
     const std::vector<Case> cases{
         {"Q0\n(1)1\nV6 0", "quintora: song.qnt:3:2: error 3: " +
-                               std::string(describeCompileError(3)) + "\nV6 0\n ^\n"},
+                               std::string(describe(CompileErrorCode::BadArgument)) +
+                               "\nV6 0\n ^\n"},
         // Control bytes are shown as spaces so that the caret lines up.
-        {"\r\rJX", "quintora: song.qnt:1:4: error 3: " + std::string(describeCompileError(3)) +
-                       "\n  JX\n   ^\n"},
-        {"=6", "quintora: song.qnt:1:3: error 2: " + std::string(describeCompileError(2)) +
-                   "\n=6\n  ^\n"},
+        {"\r\rJX", "quintora: song.qnt:1:4: error 3: " +
+                       std::string(describe(CompileErrorCode::BadArgument)) + "\n  JX\n   ^\n"},
+        {"=6", "quintora: song.qnt:1:3: error 2: " +
+                   std::string(describe(CompileErrorCode::BadCharacter)) + "\n=6\n  ^\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("file \"" + c.file.substr(0, 20) + "\"");
         const std::vector<std::uint8_t> text = scoreText(c.file);
-        EXPECT_EQ(compileDiagnostic("song.qnt", text, compileFault(text)), c.message);
+        EXPECT_EQ(compileDiagnostic("quintora", "song.qnt", text, compileFault(text)), c.message);
     }
 }
 
@@ -87,22 +87,30 @@ TEST(Diagnostic, MessageSourceLineAndCaret) {
 // next line) is shown at the start of that line.
 TEST(Diagnostic, PositionRightAfterALineBreak) {
     const std::vector<std::uint8_t> text = scoreText("00\n1 2");
-    const CompileError error{7, 2, 0, 3};
+    const CompileError error{CompileErrorCode::VoiceFull, 2, 0, 3};
     const TextPosition position = textPosition(text, error.offset);
     EXPECT_EQ(position.line, 2);
     EXPECT_EQ(position.column, 0);
-    EXPECT_EQ(
-        compileDiagnostic("song.qnt", text, error),
-        "quintora: song.qnt:2:0: error 7: " + std::string(describeCompileError(7)) + "\n1 2\n^\n");
+    EXPECT_EQ(compileDiagnostic("quintora", "song.qnt", text, error),
+              "quintora: song.qnt:2:0: error 7: " +
+                  std::string(describe(CompileErrorCode::VoiceFull)) + "\n1 2\n^\n");
 }
 
 TEST(Diagnostic, EveryCodeHasItsOwnDescription) {
     std::set<std::string> seen;
-    for (int code : {2, 3, 4, 6, 7, 8}) {
-        const std::string text = describeCompileError(code);
-        EXPECT_FALSE(text.empty()) << code;
-        EXPECT_TRUE(seen.insert(text).second) << "code " << code << " shares its text";
+    for (const CompileErrorInfo& info : compileErrorTable) {
+        SCOPED_TRACE(errorNumber(info.code));
+        EXPECT_STREQ(describe(info.code), info.description);
+        EXPECT_TRUE(seen.insert(info.description).second) << "shares its text";
     }
+}
+
+// Each program names itself: the same fault from quintora-dump begins with its name.
+TEST(Diagnostic, BeginsWithTheProgramsOwnName) {
+    const std::vector<std::uint8_t> text = scoreText("=6");
+    const std::string message =
+        compileDiagnostic("quintora-dump", "a.qnt", text, compileFault(text));
+    EXPECT_EQ(message.rfind("quintora-dump: a.qnt:1:3: error 2: ", 0), 0u) << message;
 }
 
 }  // namespace

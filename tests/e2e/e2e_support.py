@@ -73,7 +73,7 @@ class ScoreDirTestCase(unittest.TestCase):
             f.write(contents)
         return path
 
-    def assertPersonLines(self, stderr):
+    def assertPersonLines(self, stderr, program="quintora"):
         """Every message for a person is one stderr line that names the program."""
         for line in stderr.splitlines():
-            self.assertTrue(line.startswith("quintora: "), stderr)
+            self.assertTrue(line.startswith(program + ": "), stderr)

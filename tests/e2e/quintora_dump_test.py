@@ -86,7 +86,7 @@ class Errors(e2e_support.ScoreDirTestCase):
                     stdout += exit_line(3)
                 self.assertEqual(result.stdout, stdout)
                 self.assertEqual(result.status, status)
-                self.assertPersonLines(result.stderr.splitlines()[0])
+                self.assertPersonLines(result.stderr.splitlines()[0], "quintora-dump")
 
     def test_score_read_from_standard_input(self):
         path = self.score(b"Q024V2-7M")

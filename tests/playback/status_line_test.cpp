@@ -21,13 +21,12 @@ constexpr std::uint64_t quarter = 6432;  // words of a quarter note at tempo A0
 struct Compiled {
     explicit Compiled(std::string_view score)
         : text(makeScoreText(std::vector<std::uint8_t>(score.begin(), score.end()))),
-          compilation(std::make_unique<Compilation>(text)) {
-        compileScore(*compilation);
-        buildSoundTables(compilation->state.waveDefinitions, tables);
+          compiled(compileScore(text)) {
+        buildSoundTables(compiled->waveDefinitions, tables);
     }
 
     std::vector<std::uint8_t> text;
-    std::unique_ptr<Compilation> compilation;
+    std::unique_ptr<CompiledScore> compiled;
     SoundTables tables;
 };
 
@@ -36,7 +35,7 @@ constexpr std::string_view threeParts = "=A0 Q 0 1 2 3 M P1A Q 4 5 M R1A\n";
 
 TEST(PartSpans, TheSoundingPartsInPlayingOrder) {
     Compiled score(threeParts);
-    const std::vector<PartSpan> parts = partSpans(score.compilation->arena, score.tables);
+    const std::vector<PartSpan> parts = partSpans(score.compiled->arena, score.tables);
     ASSERT_EQ(parts.size(), 3u);  // the empty list head is left out
 
     struct Expected {
@@ -61,7 +60,7 @@ TEST(PartSpans, TheSoundingPartsInPlayingOrder) {
 
 TEST(PartSpans, AnEmptyScoreHasNone) {
     Compiled score("");
-    EXPECT_TRUE(partSpans(score.compilation->arena, score.tables).empty());
+    EXPECT_TRUE(partSpans(score.compiled->arena, score.tables).empty());
 }
 
 TEST(StatusText, SaysWhereTheSongIs) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/compiler_state.h"
+#include "score/wave_definition.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "compiler/compiler_state.h"
+#include "score/wave_definition.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {

@@ -17,7 +17,7 @@
 
 #include "audio/voice_mixer.h"
 #include "driver/score_text.h"
-#include "sound_test_support.h"
+#include "support/sound_support.h"
 
 extern char** environ;
 
@@ -128,7 +128,7 @@ constexpr const char* songText =
 std::vector<std::uint8_t> mixerBytes(const std::string& text) {
     const testing::CompiledText score(text);
     SoundTables tables;
-    buildSoundTables(score.compilation->state.waveDefinitions, tables);
+    buildSoundTables(score.waveDefinitions(), tables);
     const std::vector<std::uint16_t> words =
         testing::renderThroughTestDevice(score.arena(), tables).words;
     std::vector<std::uint8_t> bytes;
@@ -247,7 +247,8 @@ TEST_F(ExportTest, CompileErrorIsReportedAsByThePlayerAndWritesNothing) {
     const ProcessResult player = play({score});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, player.out);
-    EXPECT_EQ(r.err, player.err);
+    // The same diagnostic, each under its own name.
+    EXPECT_EQ("quintora-export" + player.err.substr(std::string("quintora").size()), r.err);
     EXPECT_NE(r.out.find("\nerror 3 near line:2 col:2\n\n\nexit(3)\n"), std::string::npos);
     EXPECT_TRUE(outNames().empty());
 }
@@ -264,7 +265,7 @@ TEST_F(ExportTest, FolderThatCannotTakeTheFileIsStatusFourWithAReason) {
     EXPECT_EQ(r.status, 4);
     ASSERT_GE(r.out.size(), exitLine4.size());
     EXPECT_EQ(r.out.substr(r.out.size() - exitLine4.size()), exitLine4);
-    EXPECT_EQ(r.err.rfind("quintora: cannot create a file in ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("quintora-export: cannot create a file in ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
@@ -272,7 +273,7 @@ TEST_F(ExportTest, FolderAsTargetIsRefusedBeforeAnythingIsWritten) {
     const fs::path score = writeScore("song.qnt", songText);
     const ProcessResult r = exportScore({score, folder / "out"});
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.err, "quintora: cannot write " + (folder / "out").string() + ": " +
+    EXPECT_EQ(r.err, "quintora-export: cannot write " + (folder / "out").string() + ": " +
                          std::strerror(EISDIR) + "\n");
     EXPECT_TRUE(outNames().empty());
 }
@@ -286,7 +287,8 @@ TEST_F(ExportTest, FailedWriteLeavesNoHalfFileAndKeepsTheOldOne) {
         run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$1\" \"$2\"",
              QUINTORA_EXPORT_PATH, score, target});
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.err.rfind("quintora: cannot write " + target.string() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("quintora-export: cannot write " + target.string() + ": ", 0), 0u)
+        << r.err;
     EXPECT_EQ(outNames(), std::vector<std::string>{"song.wav"});
     EXPECT_EQ(readText(target), "old");
 }

@@ -1,4 +1,4 @@
-#include "compiled_score.h"
+#include "support/test_score.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +11,23 @@ namespace quintora::testing {
 TestScore::TestScore(std::string_view score) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(score.data());
     text_ = makeScoreText(std::span<const std::uint8_t>(bytes, score.size()));
-    compilation_ = std::make_unique<Compilation>(text_);
+    result_ = std::make_unique<CompiledScore>();
+    compilation_ = std::make_unique<Compilation>(text_, *result_);
 }
 
 TestScore& TestScore::compile() {
     try {
-        compileScore(*compilation_);
+        compilation_->run();
     } catch (const CompileError& error) {
-        ADD_FAILURE() << "unexpected error " << error.code << " at line " << error.line << " col "
-                      << error.column;
+        ADD_FAILURE() << "unexpected error " << errorNumber(error.code) << " at line " << error.line
+                      << " col " << error.column;
     }
     return *this;
 }
 
 CompileError TestScore::compileError() {
     try {
-        compileScore(*compilation_);
+        compilation_->run();
     } catch (const CompileError& error) {
         return error;
     }

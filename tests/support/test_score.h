@@ -8,7 +8,7 @@
 
 #include "compiler/compile_error.h"
 #include "compiler/compile_score.h"
-#include "compiler/score_arena.h"
+#include "score/score_arena.h"
 
 namespace quintora::testing {
 
@@ -21,7 +21,8 @@ struct CompiledPart {
 };
 
 // A score text (converted as the loader converts a file) together with the
-// compilation that reads it; the text lives as long as the compilation.
+// compiler's working state that reads it, kept so that a test can look
+// inside; the text lives as long as the compilation.
 class TestScore {
 public:
     explicit TestScore(std::string_view score);
@@ -46,6 +47,7 @@ public:
 
 private:
     std::vector<std::uint8_t> text_;
+    std::unique_ptr<CompiledScore> result_;
     std::unique_ptr<Compilation> compilation_;
 };
 

@@ -1,4 +1,4 @@
-#include "compiler/score_arena.h"
+#include "score/score_arena.h"
 
 #include <cassert>
 
@@ -65,16 +65,62 @@ Frame ScoreArena::frame(std::uint32_t offset) const {
 }
 
 std::optional<std::uint32_t> ScoreArena::findPart(std::uint8_t id) const {
-    // The list head sits at 0 and no `next` refers back to it, so 0 ends the walk.
-    std::uint32_t offset = 0;
-    do {
-        const PartHeader h = header(offset);
-        if (h.id == id) {
-            return offset;
+    for (const PartEntry& part : parts()) {
+        if (part.header.id == id) {
+            return part.offset;
         }
-        offset = h.next;
-    } while (offset != 0);
+    }
     return std::nullopt;
+}
+
+ScoreArena::PartRange::Iterator::Iterator(const ScoreArena* arena,
+                                          std::optional<std::uint32_t> offset)
+    : arena_(arena), atEnd_(!offset.has_value()) {
+    if (!atEnd_) {
+        entry_ = {*offset, arena_->header(*offset)};
+    }
+}
+
+ScoreArena::PartRange::Iterator& ScoreArena::PartRange::Iterator::operator++() {
+    const std::uint32_t next = entry_.header.next;
+    if (next <= entry_.offset || next + partHeaderSize > arenaSize) {
+        atEnd_ = true;
+    } else {
+        entry_ = {next, arena_->header(next)};
+    }
+    return *this;
+}
+
+ScoreArena::FrameRange::Iterator::Iterator(const ScoreArena* arena,
+                                           std::optional<std::uint32_t> offset)
+    : arena_(arena), atEnd_(!offset.has_value()) {
+    if (!atEnd_) {
+        entry_.offset = *offset;
+        settle();
+    }
+}
+
+void ScoreArena::FrameRange::Iterator::settle() {
+    if (entry_.offset + frameSize > arenaSize) {
+        atEnd_ = true;
+        return;
+    }
+    entry_.frame = arena_->frame(entry_.offset);
+    atEnd_ = entry_.frame.duration == 0;
+}
+
+ScoreArena::FrameRange::Iterator& ScoreArena::FrameRange::Iterator::operator++() {
+    entry_.offset += frameSize;
+    settle();
+    return *this;
+}
+
+std::uint32_t ScoreArena::FrameRange::endOffset() const {
+    std::uint32_t offset = first_;
+    while (offset + frameSize <= arenaSize && arena_.bytes[offset] != 0) {
+        offset += frameSize;
+    }
+    return offset;
 }
 
 }  // namespace quintora

@@ -1,11 +1,11 @@
 // The arena: byte layout of headers and frames, the layout at the start of
 // compilation, fillPartHeader and findPart.
-#include "compiler/score_arena.h"
+#include "score/score_arena.h"
 
 #include <gtest/gtest.h>
 
-#include "compiled_score.h"
 #include "compiler/part_boundaries.h"
+#include "support/test_score.h"
 
 namespace quintora {
 namespace {

@@ -1,4 +1,4 @@
-#include "sound_test_support.h"
+#include "support/sound_support.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,14 @@ void ArenaBuilder::addReference(std::array<std::uint8_t, 5> waves, std::uint8_t 
 
 CompiledText::CompiledText(std::string_view score) {
     const auto* raw = reinterpret_cast<const std::uint8_t*>(score.data());
-    text = makeScoreText(std::span<const std::uint8_t>(raw, score.size()));
-    compilation = std::make_unique<Compilation>(text);
+    const std::vector<std::uint8_t> text =
+        makeScoreText(std::span<const std::uint8_t>(raw, score.size()));
     try {
-        compileScore(*compilation);
+        this->score = compileScore(text);
     } catch (const CompileError& error) {
-        ADD_FAILURE() << "compile error " << error.code << " at " << error.line << ":"
+        ADD_FAILURE() << "compile error " << errorNumber(error.code) << " at " << error.line << ":"
                       << error.column;
+        this->score = std::make_unique<CompiledScore>();
     }
 }
 

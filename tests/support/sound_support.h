@@ -9,7 +9,8 @@
 #include "audio/test_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "compiler/compile_score.h"
-#include "compiler/score_arena.h"
+#include "score/compiled_score.h"
+#include "score/score_arena.h"
 #include "tables/sound_tables.h"
 
 namespace quintora::testing {
@@ -45,15 +46,16 @@ private:
     std::uint32_t cursor_ = 22;
 };
 
-// A score text compiled as the player compiles it; the text lives as long as
-// the compilation.
+// A score text compiled as the player compiles it (a compile error fails the
+// test and leaves an empty score).
 struct CompiledText {
     explicit CompiledText(std::string_view score);
 
-    std::vector<std::uint8_t> text;
-    std::unique_ptr<Compilation> compilation;
+    std::unique_ptr<CompiledScore> score;
 
-    const ScoreArena& arena() const { return compilation->arena; }
+    const ScoreArena& arena() const { return score->arena; }
+
+    const WaveDefinitions& waveDefinitions() const { return score->waveDefinitions; }
 };
 
 // The tables the default waveform definitions give.

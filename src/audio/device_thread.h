@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+namespace quintora {
+
+class Keyboard;
+
+// How a device's worker wakes the thread that waits for a block: a signal
+// that stays set until the waiter takes it, and a wait that also ends when a
+// key arrives on the keyboard. One platform file implements it.
+class WakeUp {
+public:
+    WakeUp();
+    ~WakeUp();
+
+    WakeUp(const WakeUp&) = delete;
+    WakeUp& operator=(const WakeUp&) = delete;
+
+    // False when the system could not give one; signal and wait then do nothing.
+    bool valid() const { return handle_ != -1; }
+
+    // Sets the signal; any thread.
+    void signal();
+    // Blocks until the signal is set (and takes it), a key is waiting on
+    // `keyboard`, or `milliseconds` have passed.
+    void wait(const Keyboard& keyboard, int milliseconds);
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+// Starts a device's worker thread with the asynchronous signals blocked in it,
+// and in every thread it starts (a sound server's client runs its own): those
+// signals then all reach the program's own thread, whose handlers put the
+// terminal back, and Ctrl-C works while a device is being opened.
+std::thread startDeviceThread(std::function<void()> work);
+
+}  // namespace quintora

@@ -1,0 +1,59 @@
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "audio/device_thread.h"
+#include "audio/keyboard.h"
+
+namespace quintora {
+
+// An eventfd: level-triggered until read, and a descriptor that poll(2)
+// watches together with the terminal's.
+WakeUp::WakeUp() : handle_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+WakeUp::~WakeUp() {
+    if (valid()) {
+        ::close(static_cast<int>(handle_));
+    }
+}
+
+void WakeUp::signal() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(static_cast<int>(handle_), &one, sizeof one);
+}
+
+void WakeUp::wait(const Keyboard& keyboard, int milliseconds) {
+    pollfd descriptors[2] = {
+        {static_cast<int>(handle_), POLLIN, 0},
+        {static_cast<int>(keyboard.nativeHandle()), POLLIN, 0},  // poll(2) skips a negative one
+    };
+    if (::poll(descriptors, 2, milliseconds) > 0 && (descriptors[0].revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] ssize_t ignored = ::read(static_cast<int>(handle_), &count, sizeof count);
+    }
+}
+
+std::thread startDeviceThread(std::function<void()> work) {
+    sigset_t set;
+    sigfillset(&set);
+    // Faults stay with the thread that causes them.
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+        sigdelset(&set, fault);
+    }
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &set, &before);
+    std::thread thread;
+    try {
+        thread = std::thread(std::move(work));  // inherits the mask
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
+}
+
+}  // namespace quintora

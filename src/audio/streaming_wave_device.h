@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "audio/stream_backend.h"
+#include "audio/wave_device.h"
+
+namespace quintora {
+
+// The one adapter between the block logic and an output that streams (a
+// StreamBackend): it keeps the queue of written blocks, feeds them to the
+// backend one after another on a worker thread of its own, marks each block
+// done once the backend has taken all of it, and wakes the waiting block
+// logic. Every call of the backend happens on the worker thread.
+//
+// The block queued last is marked done only when the backend holds at most
+// `tailMilliseconds` of it unheard, so that the closing wait, which watches
+// the keyboard, lasts until the end of the song; close() then plays out the
+// rest. A backend that fails for good has every queued block marked done, so
+// no wait hangs, and every later operation refused with lastError() saying why.
+//
+// Opening and dropping are bounded in time: a backend whose open() has not
+// answered within `openTimeout` is given up (a stalled sound server) and the
+// open refused; one that does not finish dropping within `dropTimeout` is left
+// to itself. In both cases the worker is detached, owning the backend, and
+// touches no block memory again.
+class StreamingWaveDevice : public WaveDevice {
+public:
+    static constexpr std::chrono::milliseconds openTimeout{5000};
+    static constexpr std::chrono::milliseconds dropTimeout{500};
+    static constexpr unsigned tailMilliseconds = 50;
+
+    explicit StreamingWaveDevice(std::unique_ptr<StreamBackend> backend);
+    // Still open: abandon().
+    ~StreamingWaveDevice() override;
+
+    StreamingWaveDevice(const StreamingWaveDevice&) = delete;
+    StreamingWaveDevice& operator=(const StreamingWaveDevice&) = delete;
+
+    bool open(const WaveFormat& format) override;
+    bool prepare(WaveHeader& header) override;
+    bool write(WaveHeader& header) override;
+    // Refused while the block is still queued, as a device refuses a block
+    // that is still playing.
+    bool unprepare(WaveHeader& header) override;
+    // Plays out what is queued (the backend's drain), then closes it; a close
+    // that fails sets failed().
+    void close() override;
+    // Stops the sound at once (the backend's drop) and lets go of every block.
+    void abandon() override;
+    std::string lastError() const override;
+    // Blocks until the worker marks a block done, a key arrives, or a quarter
+    // of a second has passed.
+    void idle(Keyboard& keyboard) override;
+
+    std::uint64_t framesPlayed() const override;
+    std::uint64_t underruns() const override;
+    bool failed() const override;
+
+private:
+    struct Shared;
+    void stopWorker(bool drop);
+
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+};
+
+}  // namespace quintora

@@ -1,0 +1,56 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "driver/process_console.h"
+
+namespace quintora {
+
+namespace {
+
+void openStandardDescriptors() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free number is this one, the lower ones being open.
+            if (::open("/dev/null", O_RDWR) < 0) {
+                return;
+            }
+        }
+    }
+}
+
+// The console is the terminal behind descriptor 1; there is no other way
+// to it that a redirection would not also move.
+class PosixConsole final : public ProgramConsole {
+public:
+    PosixConsole() { openStandardDescriptors(); }
+
+    void writeConsole(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t done = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (done <= 0) {
+                return;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(done));
+        }
+    }
+
+    void writeOutput(std::string_view bytes) override {
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    }
+
+    void writeError(std::string_view bytes) override {
+        std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    }
+};
+
+}  // namespace
+
+ProgramConsole& processConsole() {
+    static PosixConsole console;
+    return console;
+}
+
+}  // namespace quintora
