@@ -1,7 +1,9 @@
 #include "tables/portable_math.h"
 
+#include <array>
 #include <cassert>
 #include <cfloat>
+#include <cstddef>
 #include <limits>
 
 // Every step below is one IEEE binary64 operation rounded to nearest. That is
@@ -25,7 +27,7 @@ struct DoubleDouble {
 };
 
 // a + b exactly, for any a and b.
-DoubleDouble twoSum(double a, double b) {
+constexpr DoubleDouble twoSum(double a, double b) {
     const double s = a + b;
     const double bb = s - a;
     const double err = (a - (s - bb)) + (b - bb);
@@ -33,13 +35,13 @@ DoubleDouble twoSum(double a, double b) {
 }
 
 // a + b exactly, when |a| >= |b| or a is 0.
-DoubleDouble quickTwoSum(double a, double b) {
+constexpr DoubleDouble quickTwoSum(double a, double b) {
     const double s = a + b;
     return {s, b - (s - a)};
 }
 
 // Splits a into two halves of 26 bits each whose sum is a (Veltkamp).
-DoubleDouble split(double a) {
+constexpr DoubleDouble split(double a) {
     constexpr double splitter = 134217729.0;  // 2^27 + 1
     const double t = splitter * a;
     const double hi = t - (t - a);
@@ -47,7 +49,7 @@ DoubleDouble split(double a) {
 }
 
 // a * b exactly (Dekker), without a fused multiply-add.
-DoubleDouble twoProduct(double a, double b) {
+constexpr DoubleDouble twoProduct(double a, double b) {
     const double p = a * b;
     const DoubleDouble as = split(a);
     const DoubleDouble bs = split(b);
@@ -55,7 +57,7 @@ DoubleDouble twoProduct(double a, double b) {
     return {p, err};
 }
 
-DoubleDouble add(DoubleDouble a, DoubleDouble b) {
+constexpr DoubleDouble add(DoubleDouble a, DoubleDouble b) {
     // Both pairs of parts are summed exactly, so cancellation costs nothing.
     DoubleDouble s = twoSum(a.hi, b.hi);
     DoubleDouble t = twoSum(a.lo, b.lo);
@@ -65,17 +67,17 @@ DoubleDouble add(DoubleDouble a, DoubleDouble b) {
     return quickTwoSum(s.hi, s.lo);
 }
 
-DoubleDouble negate(DoubleDouble a) {
+constexpr DoubleDouble negate(DoubleDouble a) {
     return {-a.hi, -a.lo};
 }
 
-DoubleDouble multiply(DoubleDouble a, DoubleDouble b) {
+constexpr DoubleDouble multiply(DoubleDouble a, DoubleDouble b) {
     DoubleDouble p = twoProduct(a.hi, b.hi);
     p.lo += a.hi * b.lo + a.lo * b.hi;
     return quickTwoSum(p.hi, p.lo);
 }
 
-DoubleDouble divide(DoubleDouble a, double b) {
+constexpr DoubleDouble divide(DoubleDouble a, double b) {
     const double q1 = a.hi / b;
     // The remainder a - q1 * b, exact up to the low part's rounding.
     const DoubleDouble r = add(a, negate(twoProduct(q1, b)));
@@ -115,42 +117,65 @@ constexpr double ln2Part1 = 0x1.abc9e3b39803fp-56;
 constexpr double ln2Part2 = 0x1.7b57a079a1934p-111;
 constexpr double oneOverLn2 = 0x1.71547652b82fep+0;  // only picks the power of two
 
-// Taylor series, summed from the smallest term up (Horner) in double-double.
+// Taylor series in double-double, summed from the smallest term up (Horner).
 // With |r| <= pi/4 the first omitted term of the sine and cosine is below
 // 2^-110 of the result; with |r| <= ln2/2 that of the exponential is below
 // 2^-120.
 constexpr int sinCosTerms = 14;
 constexpr int expTerms = 24;
 
-// sin r = r (1 - r^2/(2*3) (1 - r^2/(4*5) (1 - ...))).
+// The coefficients (-1)^i / (2i+1)!, (-1)^i / (2i)! and 1 / i!, each from the
+// one before by a double-double division. They are made while compiling;
+// constant evaluation rounds every operation exactly as IEEE arithmetic at
+// run time does, so this is the same as making them at run time.
+struct SeriesCoefficients {
+    std::array<DoubleDouble, sinCosTerms + 1> sin{};
+    std::array<DoubleDouble, sinCosTerms + 1> cos{};
+    std::array<DoubleDouble, expTerms + 1> exp{};
+};
+
+constexpr SeriesCoefficients makeSeriesCoefficients() {
+    SeriesCoefficients c;
+    c.sin[0] = {1.0, 0.0};
+    c.cos[0] = {1.0, 0.0};
+    for (int i = 1; i <= sinCosTerms; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        c.sin[k] = negate(divide(c.sin[k - 1], static_cast<double>((2 * i) * (2 * i + 1))));
+        c.cos[k] = negate(divide(c.cos[k - 1], static_cast<double>((2 * i - 1) * (2 * i))));
+    }
+    c.exp[0] = {1.0, 0.0};
+    for (int i = 1; i <= expTerms; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        c.exp[k] = divide(c.exp[k - 1], static_cast<double>(i));
+    }
+    return c;
+}
+
+constexpr SeriesCoefficients series = makeSeriesCoefficients();
+
+// c[0] + c[1] y + c[2] y^2 + ...
+template <std::size_t size>
+DoubleDouble polynomial(const std::array<DoubleDouble, size>& c, DoubleDouble y) {
+    DoubleDouble t = c[size - 1];
+    for (std::size_t i = size - 1; i-- > 0;) {
+        t = add(multiply(t, y), c[i]);
+    }
+    return t;
+}
+
+// sin r = r (1 - r^2/3! + r^4/5! - ...).
 DoubleDouble sinSeries(DoubleDouble r) {
-    const DoubleDouble r2 = multiply(r, r);
-    DoubleDouble t{1.0, 0.0};
-    for (int i = sinCosTerms; i >= 1; --i) {
-        const auto divisor = static_cast<double>((2 * i) * (2 * i + 1));
-        t = add({1.0, 0.0}, negate(divide(multiply(t, r2), divisor)));
-    }
-    return multiply(t, r);
+    return multiply(polynomial(series.sin, multiply(r, r)), r);
 }
 
-// cos r = 1 - r^2/(1*2) (1 - r^2/(3*4) (1 - ...)).
+// cos r = 1 - r^2/2! + r^4/4! - ...
 DoubleDouble cosSeries(DoubleDouble r) {
-    const DoubleDouble r2 = multiply(r, r);
-    DoubleDouble t{1.0, 0.0};
-    for (int i = sinCosTerms; i >= 1; --i) {
-        const auto divisor = static_cast<double>((2 * i - 1) * (2 * i));
-        t = add({1.0, 0.0}, negate(divide(multiply(t, r2), divisor)));
-    }
-    return t;
+    return polynomial(series.cos, multiply(r, r));
 }
 
-// e^r = 1 + r (1 + r/2 (1 + r/3 (...))).
+// e^r = 1 + r + r^2/2! + ...
 DoubleDouble expSeries(DoubleDouble r) {
-    DoubleDouble t{1.0, 0.0};
-    for (int i = expTerms; i >= 1; --i) {
-        t = add({1.0, 0.0}, divide(multiply(t, r), static_cast<double>(i)));
-    }
-    return t;
+    return polynomial(series.exp, r);
 }
 
 }  // namespace
