@@ -1,5 +1,6 @@
-# Runs PROGRAM ACTUAL and requires ACTUAL to equal EXPECTED byte for byte.
-execute_process(COMMAND ${PROGRAM} ${ACTUAL} RESULT_VARIABLE status)
+# Runs PROGRAM ACTUAL (through EMULATOR, if one is given) and requires ACTUAL
+# to equal EXPECTED byte for byte.
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ACTUAL} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} failed: ${status}")
 endif()
