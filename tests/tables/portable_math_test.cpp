@@ -16,6 +16,19 @@ std::uint64_t bitsOf(double value) {
     return std::bit_cast<std::uint64_t>(value);
 }
 
+// The sounds were made with glibc's sine, exponential and logarithm, so the
+// tests that compare with the host's functions mean something on glibc
+// only. Other C libraries differ (wine's sine loses bits near the multiples
+// of pi); there the committed table listing is the reference.
+#if defined(__GLIBC__)
+constexpr bool hostIsTheReference = true;
+#else
+constexpr bool hostIsTheReference = false;
+#endif
+
+constexpr const char* notTheReference =
+    "the C library is not glibc; TableListing covers this build";
+
 // At k = 246 the exact sine (-0.24298018659563862224) lies 0.011 units in the
 // last place from the midpoint between two doubles. glibc's x86-64 sine on a
 // processor with fused multiply-add rounds it to the farther one; its generic
@@ -26,6 +39,9 @@ constexpr int hardSineArgument = 246;
 constexpr std::uint64_t hardSineBits = 0xbfcf19f989808b1dULL;
 
 TEST(PortableMath, SineIsTheHostSineAtEveryWavetableArgument) {
+    if (!hostIsTheReference) {
+        GTEST_SKIP() << notTheReference;
+    }
     // The wavetables take sin(double(m * point) * harmonicStep) for m = 1..8
     // and point = 0..255: k = m * point covers 0..2040.
     for (int k = 0; k <= 8 * (waveTableLength - 1); ++k) {
@@ -43,6 +59,9 @@ TEST(PortableMath, SineIsTheHostSineAtEveryWavetableArgument) {
 }
 
 TEST(PortableMath, ExponentialIsTheHostExponentialAtEveryPitchArgument) {
+    if (!hostIsTheReference) {
+        GTEST_SKIP() << notTheReference;
+    }
     constexpr double twelfth = 0.08333333333333333;  // as in the pitch table
     for (int n = 1; n <= 72; ++n) {
         SCOPED_TRACE(testing::Message() << "entry " << n);
@@ -54,6 +73,9 @@ TEST(PortableMath, ExponentialIsTheHostExponentialAtEveryPitchArgument) {
 }
 
 TEST(PortableMath, LogarithmsAreTheHostLogarithms) {
+    if (!hostIsTheReference) {
+        GTEST_SKIP() << notTheReference;
+    }
     EXPECT_EQ(bitsOf(naturalLogOf2), bitsOf(std::log(2.0)));
     EXPECT_EQ(bitsOf(naturalLogOf27Point5), bitsOf(std::log(27.5)));
 }
@@ -66,6 +88,9 @@ std::uint64_t ulpsApart(double a, double b) {
 }
 
 TEST(PortableMath, AwayFromTheTablesBothStayWithinOneUnitInTheLastPlace) {
+    if (!hostIsTheReference) {
+        GTEST_SKIP() << notTheReference;
+    }
     // Every quadrant and both signs of the sine, and the exponential across
     // its whole range: the reductions hold beyond the arguments above.
     for (int i = -4000; i <= 4000; ++i) {
