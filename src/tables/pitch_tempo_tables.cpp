@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "tables/portable_math.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
@@ -19,12 +20,12 @@ constexpr std::uint32_t tempoLimit = tempoStep * tempoTableSize;  // 27520
 void buildPitchTable(std::span<std::uint16_t> table) {
     assert(table.size() == pitchTableSize);
     table[0] = 0;
-    const double ln2 = std::log(2.0);
-    const double ln27 = std::log(27.5);
+    const double ln2 = naturalLogOf2;
+    const double ln27 = naturalLogOf27Point5;
     for (int n = 1; n <= 72; ++n) {
         // 27.5 * 2^((n+2)/12) Hz as an exponential, rounded to the nearest phase unit.
         const double x = (static_cast<double>(n + 2) * ln2) * twelfth + ln27;
-        const double v = std::exp(x) * phasePerHertz + 0.5;
+        const double v = portableExp(x) * phasePerHertz + 0.5;
         table[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(std::floor(v));
     }
     std::uint32_t e = 48;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "tables/portable_math.h"
 #include "tables/sound_tables.h"
 
 // The samples depend on every rounding step, so the order of operations below
@@ -29,7 +30,7 @@ void buildHarmonicTable(const WaveDefinition& definition, std::span<double> raw,
         double acc = +0.0;
         for (int m = 1; m <= 8; ++m) {
             const double amplitude = definition[static_cast<std::size_t>(m)];
-            acc = std::sin(static_cast<double>(m * point) * harmonicStep) * amplitude + acc;
+            acc = portableSin(static_cast<double>(m * point) * harmonicStep) * amplitude + acc;
         }
         raw[static_cast<std::size_t>(point)] = acc;
     }
