@@ -168,8 +168,9 @@ void StreamingWaveDevice::Shared::run() {
     }
 }
 
-StreamingWaveDevice::StreamingWaveDevice(std::unique_ptr<StreamBackend> backend)
-    : shared_(std::make_shared<Shared>(std::move(backend))) {}
+StreamingWaveDevice::StreamingWaveDevice(std::unique_ptr<StreamBackend> backend,
+                                         StreamTimeouts timeouts)
+    : shared_(std::make_shared<Shared>(std::move(backend))), timeouts_(timeouts) {}
 
 StreamingWaveDevice::~StreamingWaveDevice() {
     abandon();
@@ -190,11 +191,14 @@ bool StreamingWaveDevice::open(const WaveFormat& format) {
     shared.format = format;
     worker_ = startDeviceThread([keep = shared_] { keep->run(); });
     std::unique_lock lock(shared.mutex);
-    if (!shared.changed.wait_for(
-            lock, openTimeout, [&shared] { return shared.opening != Shared::Opening::Pending; })) {
+    if (!shared.changed.wait_for(lock, timeouts_.open, [&shared] {
+            return shared.opening != Shared::Opening::Pending;
+        })) {
+        const auto waited = timeouts_.open.count();
         shared.failure = "the audio device did not answer within " +
-                         std::to_string(openTimeout.count() / 1000) +
-                         " seconds (is the sound server stalled?)";
+                         (waited % 1000 == 0 ? std::to_string(waited / 1000) + " seconds"
+                                             : std::to_string(waited) + " ms") +
+                         " (is the sound server stalled?)";
         shared.failed.store(true);
         shared.command = Shared::Command::Drop;
         lock.unlock();
@@ -261,7 +265,7 @@ void StreamingWaveDevice::stopWorker(bool drop) {
     lock.unlock();
     shared.stop.request_stop();
     lock.lock();
-    if (shared.changed.wait_for(lock, dropTimeout, [&shared] { return shared.ended; })) {
+    if (shared.changed.wait_for(lock, timeouts_.drop, [&shared] { return shared.ended; })) {
         lock.unlock();
         worker_.join();
     } else {

@@ -22,17 +22,22 @@ namespace quintora {
 // no wait hangs, and every later operation refused with lastError() saying why.
 //
 // Opening and dropping are bounded in time: a backend whose open() has not
-// answered within `openTimeout` is given up (a stalled sound server) and the
-// open refused; one that does not finish dropping within `dropTimeout` is left
+// answered within `StreamTimeouts::open` is given up (a stalled sound server) and
+// the open refused; one that does not finish dropping within `StreamTimeouts::drop` is left
 // to itself. In both cases the worker is detached, owning the backend, and
 // touches no block memory again.
+// How long the adapter waits for an output that does not answer.
+struct StreamTimeouts {
+    std::chrono::milliseconds open{5000};
+    std::chrono::milliseconds drop{500};
+};
+
 class StreamingWaveDevice : public WaveDevice {
 public:
-    static constexpr std::chrono::milliseconds openTimeout{5000};
-    static constexpr std::chrono::milliseconds dropTimeout{500};
     static constexpr unsigned tailMilliseconds = 50;
 
-    explicit StreamingWaveDevice(std::unique_ptr<StreamBackend> backend);
+    explicit StreamingWaveDevice(std::unique_ptr<StreamBackend> backend,
+                                 StreamTimeouts timeouts = {});
     // Still open: abandon().
     ~StreamingWaveDevice() override;
 
@@ -64,6 +69,7 @@ private:
     void stopWorker(bool drop);
 
     std::shared_ptr<Shared> shared_;
+    StreamTimeouts timeouts_;
     std::thread worker_;
 };
 

@@ -182,9 +182,7 @@ std::unique_ptr<CompiledScore> compileScore(std::span<const std::uint8_t> scoreT
 }
 
 void Compilation::run() {
-    Compilation& c = *this;
-    ScoreReader& reader = c.reader;
-    CompilerState& state = c.state;
+    Compilation& c = *this;  // as every handler names it
     for (VoiceBuffer& voice : c.voices) {
         voice.cursor = 0;
         voice.entries[0].duration = 0xFF;

@@ -1,6 +1,5 @@
 """Running a program of the build on score files, for the end-to-end tests."""
 
-import atexit
 import os
 import subprocess
 import sys
@@ -9,12 +8,9 @@ import unittest
 
 PROGRAM = None  # path of the program under test, from the command line
 
-# A score that compiles goes on to play: send it to ALSA's null device, so that
-# the tests stay silent on a machine with speakers and need none in CI.
-_SILENT_ALSA = tempfile.NamedTemporaryFile("w", prefix="quintora-e2e-", suffix=".conf", delete=False)
-_SILENT_ALSA.write("pcm.!default { type null }\n")
-_SILENT_ALSA.close()
-atexit.register(os.unlink, _SILENT_ALSA.name)
+# A score that compiles goes on to play: on the player's null output, so that
+# the tests stay silent on a machine with speakers and need no sound in CI.
+_SILENT = dict(os.environ, QUINTORA_OUTPUT="null")
 
 
 def main():
@@ -43,7 +39,7 @@ def run(*args, stdin=None):
         stderr=subprocess.PIPE,
         timeout=60,
         check=False,
-        env=dict(os.environ, ALSA_CONFIG_PATH=_SILENT_ALSA.name),
+        env=_SILENT,
     )
     return Result(completed)
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end runs of the player: the banner, the argument check, loading and
 the echo, the error message and the exit line, byte for byte, with the exit
-status. Whether a score that compiles can then be played depends on the
-machine's audio; here it only has to compile."""
+status. A score that compiles is played on the player's null output, to its
+end."""
 
 import os
 
@@ -37,15 +37,13 @@ class Arguments(e2e_support.ScoreDirTestCase):
 
 
 class Echo(e2e_support.ScoreDirTestCase):
-    """Scores that compile: stdout starts with the banner and the echo, and no
-    error follows."""
+    """Scores that compile: stdout is the banner and the echo, nothing more,
+    and the song plays to its end."""
 
     def assertCompilesWithEcho(self, result, echo):
-        self.assertEqual(result.stdout[: len(BANNER) + len(echo)], BANNER + echo)
-        rest = result.stdout[len(BANNER) + len(echo) :]
-        self.assertNotIn(b"error", rest)
-        self.assertNotEqual(result.status, 3)
-        self.assertNotEqual(result.status, 1)
+        self.assertEqual(result.stdout, BANNER + echo)
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
 
     def test_echo_of_the_first_eight_lines(self):
         twelve = b"".join(b"/ line %d\n" % i for i in range(1, 13))
