@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "audio/device_thread.h"
 #include "audio/stream_backend.h"
 #include "audio/system_wave_device.h"
 
@@ -20,8 +21,8 @@ namespace {
 // machine, in periods short enough to top it up often.
 constexpr unsigned bufferMicroseconds = 500000;
 constexpr unsigned periodMicroseconds = 50000;
-// A write waiting for room looks at its stop request this often.
-constexpr int stopLookMilliseconds = 100;
+// A write waiting for room counts the frames heard at least this often.
+constexpr int lookAgainMilliseconds = 250;
 
 const char* const remedy =
     " (choose the output in ~/.asoundrc, or write the score to a file with "
@@ -41,7 +42,9 @@ public:
     bool write(std::span<const std::uint8_t> bytes, std::stop_token stop) override;
     std::uint64_t framesPending() override;
     bool drain() override;
-    void drop() override;
+
+    void drop() override { snd_pcm_drop(pcm_); }
+
     bool close() override;
 
     std::string error() const override { return error_; }
@@ -58,8 +61,8 @@ private:
 
     // Recovers from what a call reported; 0, or the error that remains.
     int recover(int code);
-    // Waits up to `milliseconds` for room in ALSA's buffer; 0, or the error
-    // of a device that has failed.
+    // Waits up to `milliseconds` for room in ALSA's buffer, or for a stop
+    // request (interrupt_); 0, or the error of a device that has failed.
     int waitForRoom(int milliseconds);
     // Updates the frames heard from the delay that the device reports.
     void countPlayed();
@@ -71,19 +74,18 @@ private:
     snd_pcm_t* pcm_ = nullptr;
     unsigned frameBytes_ = 1;
     snd_pcm_uframes_t bufferFrames_ = 0;
-    std::vector<pollfd> descriptors_;
-    std::uint64_t written_ = 0;  // frames handed to ALSA since opening
+    WakeUp interrupt_;                 // set by a stop request
+    std::vector<pollfd> descriptors_;  // interrupt_, then ALSA's own
+    std::uint64_t written_ = 0;        // frames handed to ALSA since opening
     std::string error_;
     std::atomic<std::uint64_t> played_{0};
     std::atomic<std::uint64_t> underruns_{0};
 };
 
 bool AlsaStream::open(const WaveFormat& format) {
-    if (format.formatTag != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16)) {
+    if (format.formatTag != 1 || format.bitsPerSample != 8) {
         return refuse("the audio device is asked for a format it does not know");
     }
-    const snd_pcm_format_t sampleFormat =
-        format.bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
     const std::string device = "the audio device \"" + pcmName_ + "\"";
 
     snd_lib_error_set_handler(ignoreAlsaError);
@@ -108,7 +110,7 @@ bool AlsaStream::open(const WaveFormat& format) {
         [&] { return snd_pcm_hw_params_any(pcm, hardware); },
         [&] { return snd_pcm_hw_params_set_rate_resample(pcm, hardware, 1); },
         [&] { return snd_pcm_hw_params_set_access(pcm, hardware, SND_PCM_ACCESS_RW_INTERLEAVED); },
-        [&] { return snd_pcm_hw_params_set_format(pcm, hardware, sampleFormat); },
+        [&] { return snd_pcm_hw_params_set_format(pcm, hardware, SND_PCM_FORMAT_U8); },
         [&] { return snd_pcm_hw_params_set_channels(pcm, hardware, format.channels); },
         [&] { return snd_pcm_hw_params_set_rate(pcm, hardware, rate, 0); },
         [&] { return snd_pcm_hw_params_set_buffer_time_near(pcm, hardware, &bufferTime, nullptr); },
@@ -134,7 +136,12 @@ bool AlsaStream::open(const WaveFormat& format) {
                       "-bit sound in " + std::to_string(format.channels) + " channels at " +
                       std::to_string(format.samplesPerSecond) + " Hz: " + snd_strerror(error));
     }
-    descriptors_.resize(static_cast<std::size_t>(std::max(0, snd_pcm_poll_descriptors_count(pcm))));
+    if (!interrupt_.valid()) {
+        snd_pcm_close(pcm);
+        return refuse("cannot set up " + device + ": no event for waiting");
+    }
+    descriptors_.resize(1 +
+                        static_cast<std::size_t>(std::max(0, snd_pcm_poll_descriptors_count(pcm))));
     pcm_ = pcm;
     frameBytes_ = static_cast<unsigned>(format.channels) * format.bitsPerSample / 8;
     return true;
@@ -160,14 +167,19 @@ int AlsaStream::recover(int code) {
 }
 
 int AlsaStream::waitForRoom(int milliseconds) {
+    descriptors_[0] = {static_cast<int>(interrupt_.nativeHandle()), POLLIN, 0};
     const int count =
-        std::max(0, snd_pcm_poll_descriptors(pcm_, descriptors_.data(),
-                                             static_cast<unsigned>(descriptors_.size())));
-    if (::poll(descriptors_.data(), static_cast<nfds_t>(count), milliseconds) <= 0) {
+        std::max(0, snd_pcm_poll_descriptors(pcm_, descriptors_.data() + 1,
+                                             static_cast<unsigned>(descriptors_.size() - 1)));
+    if (::poll(descriptors_.data(), static_cast<nfds_t>(1 + count), milliseconds) <= 0) {
         return 0;
     }
+    if ((descriptors_[0].revents & POLLIN) != 0) {
+        interrupt_.take();
+        return 0;  // the caller looks at its stop request
+    }
     unsigned short events = 0;
-    snd_pcm_poll_descriptors_revents(pcm_, descriptors_.data(), static_cast<unsigned>(count),
+    snd_pcm_poll_descriptors_revents(pcm_, descriptors_.data() + 1, static_cast<unsigned>(count),
                                      &events);
     if ((events & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
         // Not room but trouble: find out which, so that the next write does
@@ -187,6 +199,8 @@ int AlsaStream::waitForRoom(int milliseconds) {
 }
 
 bool AlsaStream::write(std::span<const std::uint8_t> bytes, std::stop_token stop) {
+    // A stop request (a key, a failure of the program) wakes the wait at once.
+    const std::stop_callback wake(stop, [this] { interrupt_.signal(); });
     std::size_t offset = 0;
     while (offset < bytes.size() && !stop.stop_requested()) {
         const snd_pcm_uframes_t frames = (bytes.size() - offset) / frameBytes_;
@@ -205,7 +219,7 @@ bool AlsaStream::write(std::span<const std::uint8_t> bytes, std::stop_token stop
             error = recover(static_cast<int>(done));
         }
         if (error == 0) {
-            error = waitForRoom(stopLookMilliseconds);
+            error = waitForRoom(lookAgainMilliseconds);
             countPlayed();
         }
         if (error < 0) {
@@ -252,10 +266,6 @@ bool AlsaStream::drain() {
     snd_pcm_drain(pcm_);
     played_.store(written_);
     return true;
-}
-
-void AlsaStream::drop() {
-    snd_pcm_drop(pcm_);
 }
 
 bool AlsaStream::close() {

@@ -28,6 +28,12 @@ public:
     // `keyboard`, or `milliseconds` have passed.
     void wait(const Keyboard& keyboard, int milliseconds);
 
+    // For a backend's own wait: what to block on (a descriptor on POSIX
+    // systems, an event handle on Windows), and clearing the signal.
+    std::intptr_t nativeHandle() const { return handle_; }
+
+    void take();
+
 private:
     std::intptr_t handle_ = -1;
 };

@@ -31,9 +31,13 @@ void WakeUp::wait(const Keyboard& keyboard, int milliseconds) {
         {static_cast<int>(keyboard.nativeHandle()), POLLIN, 0},  // poll(2) skips a negative one
     };
     if (::poll(descriptors, 2, milliseconds) > 0 && (descriptors[0].revents & POLLIN) != 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] ssize_t ignored = ::read(static_cast<int>(handle_), &count, sizeof count);
+        take();
     }
+}
+
+void WakeUp::take() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t ignored = ::read(static_cast<int>(handle_), &count, sizeof count);
 }
 
 std::thread startDeviceThread(std::function<void()> work) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -151,7 +152,9 @@ TEST_F(AlsaWaveDeviceTest, AbandonedWithBlocksQueuedItLetsGoAtOnce) {
         header.bufferLength = 65536;
         ASSERT_TRUE(device.prepare(header));
         ASSERT_TRUE(device.write(header));
+        const auto start = std::chrono::steady_clock::now();
         device.abandon();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
         // Nothing is written to a block after this; the device is closed.
         EXPECT_FALSE(device.write(header));
     }
