@@ -7,8 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "compiler/compiler_state.h"
+#include "audio/voice_mixer.h"
 #include "score/wave_definition.h"
+#include "support/sound_support.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
@@ -102,10 +103,11 @@ TEST(TempoTable, EveryEntryIsTheStepSumInWholeSamplesAndNeverZero) {
     }
 }
 
-TEST(TempoTable, DefaultTempoAndUnitGiveOneHundredSixtySamplesPerTick) {
-    const SoundTables tables = builtTables();
-    const CompilerState state;
-    EXPECT_EQ(tables.tempoTable[state.tempo] * state.tempoUnit, 160);
+// A score that sets neither tempo nor unit: a tick lasts 80 x 2 = 160 words,
+// so a quarter note (48 ticks) is 7,680 words, about 0.7 seconds.
+TEST(TempoTable, ADefaultQuarterNoteLasts7680Words) {
+    const testing::CompiledText score("Q 0\n");
+    EXPECT_EQ(scoreLengthInWords(score.arena(), testing::defaultTables()), 7680u);
 }
 
 }  // namespace
