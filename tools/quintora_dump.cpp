@@ -58,8 +58,9 @@ void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundT
     std::uint64_t frames = 0;
     std::uint64_t ticks = 0;
     std::uint64_t samples = 0;
-    const ScoreArena::FrameRange list = arena.frames(header);
-    for (const FrameEntry& entry : list) {
+    std::uint32_t end = header.frames;  // where the list's terminator stands
+    for (const FrameEntry& entry : arena.frames(header)) {
+        end = entry.offset + frameSize;
         const Frame& frame = entry.frame;
         const std::uint64_t length = frameWords(tables, header, frame);
         std::printf("    @%-6" PRIu32 "%3d ticks %7" PRIu64 " samples ", entry.offset,
@@ -75,8 +76,7 @@ void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundT
     }
     std::printf("    end @%" PRIu32 ": %" PRIu64 " frames, %" PRIu64 " ticks, %" PRIu64
                 " samples, %.3f s\n",
-                list.endOffset(), frames, ticks, samples,
-                static_cast<double>(samples) / sampleRate);
+                end, frames, ticks, samples, static_cast<double>(samples) / sampleRate);
 }
 
 RenderOutcome printPartList(const CompiledScore& score, const SoundTables& tables) {

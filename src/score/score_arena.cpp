@@ -73,54 +73,25 @@ std::optional<std::uint32_t> ScoreArena::findPart(std::uint8_t id) const {
     return std::nullopt;
 }
 
-ScoreArena::PartRange::Iterator::Iterator(const ScoreArena* arena,
-                                          std::optional<std::uint32_t> offset)
-    : arena_(arena), atEnd_(!offset.has_value()) {
-    if (!atEnd_) {
-        entry_ = {*offset, arena_->header(*offset)};
+std::optional<PartEntry> PartEntry::at(const ScoreArena& arena, std::uint32_t offset) {
+    if (offset + partHeaderSize > arenaSize) {
+        return std::nullopt;
     }
+    return PartEntry{offset, arena.header(offset)};
 }
 
-ScoreArena::PartRange::Iterator& ScoreArena::PartRange::Iterator::operator++() {
-    const std::uint32_t next = entry_.header.next;
-    if (next <= entry_.offset || next + partHeaderSize > arenaSize) {
-        atEnd_ = true;
-    } else {
-        entry_ = {next, arena_->header(next)};
+std::optional<PartEntry> PartEntry::next(const ScoreArena& arena, const PartEntry& entry) {
+    if (entry.header.next <= entry.offset) {
+        return std::nullopt;  // 0 ends the list; a link back would loop
     }
-    return *this;
+    return at(arena, entry.header.next);
 }
 
-ScoreArena::FrameRange::Iterator::Iterator(const ScoreArena* arena,
-                                           std::optional<std::uint32_t> offset)
-    : arena_(arena), atEnd_(!offset.has_value()) {
-    if (!atEnd_) {
-        entry_.offset = *offset;
-        settle();
+std::optional<FrameEntry> FrameEntry::at(const ScoreArena& arena, std::uint32_t offset) {
+    if (offset + frameSize > arenaSize || arena.bytes[offset] == 0) {
+        return std::nullopt;  // the terminator, or the end of the arena
     }
-}
-
-void ScoreArena::FrameRange::Iterator::settle() {
-    if (entry_.offset + frameSize > arenaSize) {
-        atEnd_ = true;
-        return;
-    }
-    entry_.frame = arena_->frame(entry_.offset);
-    atEnd_ = entry_.frame.duration == 0;
-}
-
-ScoreArena::FrameRange::Iterator& ScoreArena::FrameRange::Iterator::operator++() {
-    entry_.offset += frameSize;
-    settle();
-    return *this;
-}
-
-std::uint32_t ScoreArena::FrameRange::endOffset() const {
-    std::uint32_t offset = first_;
-    while (offset + frameSize <= arenaSize && arena_.bytes[offset] != 0) {
-        offset += frameSize;
-    }
-    return offset;
+    return FrameEntry{offset, arena.frame(offset)};
 }
 
 }  // namespace quintora

@@ -54,113 +54,90 @@ public:
     // First header in list order with this id, as its offset; none at the end.
     std::optional<std::uint32_t> findPart(std::uint8_t id) const;
 
-    class PartRange;
-    class FrameRange;
-    // The part list in playing order, from the list head (offset 0) on.
-    PartRange parts() const;
-    // The frames of one part, up to (not including) the terminator.
-    FrameRange frames(const PartHeader& header) const;
+    template <typename Entry>
+    class Walk;
+    // The part list in playing order, from the list head (offset 0) on. The
+    // compiler links headers only forward, so a link that does not lead
+    // forward (0 included) ends the list: a damaged arena cannot make the
+    // walk loop.
+    Walk<struct PartEntry> parts() const;
+    // The frames of one part, up to (not including) the terminator, or up to
+    // where the arena ends.
+    Walk<struct FrameEntry> frames(const PartHeader& header) const;
 };
 
-// One header of the part list and where it lies.
-struct PartEntry {
-    std::uint32_t offset = 0;
-    PartHeader header;
-};
-
-// One frame and where it lies.
-struct FrameEntry {
-    std::uint32_t offset = 0;
-    Frame frame;
-};
-
-// The compiler links headers only forward, so a link that does not lead
-// forward (0 included) ends the list: a damaged arena cannot make the walk loop.
-class ScoreArena::PartRange {
+// A walk over records of the arena, one after another. Each kind of entry
+// says where it starts (`at`) and what follows it (`next`); none ends the walk.
+template <typename Entry>
+class ScoreArena::Walk {
 public:
     class Iterator {
     public:
         using iterator_category = std::input_iterator_tag;
-        using value_type = PartEntry;
+        using value_type = Entry;
         using difference_type = std::ptrdiff_t;
-        using pointer = const PartEntry*;
-        using reference = PartEntry;
+        using pointer = const Entry*;
+        using reference = const Entry&;
 
-        Iterator(const ScoreArena* arena, std::optional<std::uint32_t> offset);
+        Iterator(const ScoreArena* arena, std::optional<Entry> entry)
+            : arena_(arena), entry_(entry) {}
 
-        PartEntry operator*() const { return entry_; }
+        const Entry& operator*() const { return *entry_; }
 
-        const PartEntry* operator->() const { return &entry_; }
+        const Entry* operator->() const { return &*entry_; }
 
-        Iterator& operator++();
+        Iterator& operator++() {
+            entry_ = Entry::next(*arena_, *entry_);
+            return *this;
+        }
 
-        bool operator==(const Iterator& other) const { return atEnd_ == other.atEnd_; }
+        bool operator==(const Iterator& other) const {
+            return entry_.has_value() == other.entry_.has_value();
+        }
 
     private:
         const ScoreArena* arena_;
-        PartEntry entry_;
-        bool atEnd_;
+        std::optional<Entry> entry_;
     };
 
-    explicit PartRange(const ScoreArena& arena) : arena_(arena) {}
+    Walk(const ScoreArena& arena, std::uint32_t first) : arena_(arena), first_(first) {}
 
-    Iterator begin() const { return {&arena_, 0}; }
-
-    Iterator end() const { return {&arena_, std::nullopt}; }
-
-private:
-    const ScoreArena& arena_;
-};
-
-// A frame list ends at its terminator (duration 0), or where the arena ends.
-class ScoreArena::FrameRange {
-public:
-    class Iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = FrameEntry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const FrameEntry*;
-        using reference = FrameEntry;
-
-        Iterator(const ScoreArena* arena, std::optional<std::uint32_t> offset);
-
-        FrameEntry operator*() const { return entry_; }
-
-        const FrameEntry* operator->() const { return &entry_; }
-
-        Iterator& operator++();
-
-        bool operator==(const Iterator& other) const { return atEnd_ == other.atEnd_; }
-
-    private:
-        void settle();
-
-        const ScoreArena* arena_;
-        FrameEntry entry_;
-        bool atEnd_;
-    };
-
-    FrameRange(const ScoreArena& arena, std::uint32_t first) : arena_(arena), first_(first) {}
-
-    Iterator begin() const { return {&arena_, first_}; }
+    Iterator begin() const { return {&arena_, Entry::at(arena_, first_)}; }
 
     Iterator end() const { return {&arena_, std::nullopt}; }
-
-    // Where the walk stopped: the terminator's offset for a sound list.
-    std::uint32_t endOffset() const;
 
 private:
     const ScoreArena& arena_;
     std::uint32_t first_;
 };
 
-inline ScoreArena::PartRange ScoreArena::parts() const {
-    return PartRange(*this);
+// One header of the part list and where it lies.
+struct PartEntry {
+    std::uint32_t offset = 0;
+    PartHeader header;
+
+    static std::optional<PartEntry> at(const ScoreArena& arena, std::uint32_t offset);
+    static std::optional<PartEntry> next(const ScoreArena& arena, const PartEntry& entry);
+};
+
+// One frame and where it lies.
+struct FrameEntry {
+    std::uint32_t offset = 0;
+    Frame frame;
+
+    static std::optional<FrameEntry> at(const ScoreArena& arena, std::uint32_t offset);
+
+    static std::optional<FrameEntry> next(const ScoreArena& arena, const FrameEntry& entry) {
+        return at(arena, entry.offset + frameSize);
+    }
+};
+
+inline ScoreArena::Walk<PartEntry> ScoreArena::parts() const {
+    return {*this, 0};
 }
 
-inline ScoreArena::FrameRange ScoreArena::frames(const PartHeader& header) const {
-    return FrameRange(*this, header.frames);
+inline ScoreArena::Walk<FrameEntry> ScoreArena::frames(const PartHeader& header) const {
+    return {*this, header.frames};
 }
 
 }  // namespace quintora
