@@ -2,8 +2,43 @@
 # that CPack builds from the same rules. The programs install themselves
 # (their install(TARGETS) rules sit beside their targets).
 
-file(GLOB quintoraManPages ${PROJECT_SOURCE_DIR}/docs/man/*.1)
-install(FILES ${quintoraManPages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages and the changelog are installed compressed, as Debian wants
+# them (man finds pages either way): gzip -9, and -n so that no time stamp
+# makes two builds of the same page differ.
+find_program(QUINTORA_GZIP gzip REQUIRED)
+# The package's version is the project's: the changelog's latest entry must name it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog quintoraChangelogTop LIMIT_COUNT 1)
+if(NOT quintoraChangelogTop MATCHES "^quintora \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog: the latest entry is not for ${PROJECT_VERSION}")
+endif()
+set(quintoraCompressed ${PROJECT_BINARY_DIR}/compressed)
+file(GLOB quintoraManPages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
+set(quintoraCompressedFiles)
+foreach(source IN LISTS quintoraManPages ITEMS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${quintoraCompressed}/${name}.gz
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${quintoraCompressed}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${source} ${quintoraCompressed}/${name}
+                       COMMAND ${QUINTORA_GZIP} -9nf ${quintoraCompressed}/${name}
+                       DEPENDS ${source} VERBATIM)
+    list(APPEND quintoraCompressedFiles ${quintoraCompressed}/${name}.gz)
+endforeach()
+add_custom_target(quintora_compressed_docs ALL DEPENDS ${quintoraCompressedFiles})
+list(FILTER quintoraCompressedFiles INCLUDE REGEX "\\.1\\.gz$")
+install(FILES ${quintoraCompressedFiles} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${quintoraCompressed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The license as Debian's machine-readable copyright file, its text taken
+# from LICENSE: each line indented by one space, an empty line written " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE quintoraLicense)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+string(REGEX REPLACE "\n+$" "" quintoraLicenseText "${quintoraLicense}")
+foreach(pass 1 2)  # twice: the second pass takes the empty lines that touch another
+    string(REPLACE "\n\n" "\n.\n" quintoraLicenseText "${quintoraLicenseText}")
+endforeach()
+string(REPLACE "\n" "\n " quintoraLicenseText " ${quintoraLicenseText}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
@@ -32,7 +67,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quintora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the Quintora developers")
-set(CPACK_PACKAGE_CONTACT "the Quintora developers <quintora@localhost>")
+# The project has no mail address of its own: .invalid is reserved, so the
+# address is well formed (as Debian's tools want it) and reaches nobody else.
+set(CPACK_PACKAGE_CONTACT "the Quintora developers <developers@quintora.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console music player for a compact text score language")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Quintora plays scores written in a compact text language for five voices:\n\

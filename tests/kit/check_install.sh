@@ -12,8 +12,9 @@ rm -rf "$prefix"
 failed=0
 for path in \
     bin/quintora bin/quintora-export bin/quintora-dump \
-    share/man/man1/quintora.1 share/man/man1/quintora-export.1 share/man/man1/quintora-dump.1 \
-    share/doc/quintora/language.md \
+    share/man/man1/quintora.1.gz share/man/man1/quintora-export.1.gz \
+    share/man/man1/quintora-dump.1.gz \
+    share/doc/quintora/language.md share/doc/quintora/copyright share/doc/quintora/changelog.gz \
     share/quintora/examples/ode_to_joy.qnt \
     share/vim/vimfiles/syntax/quintora.vim share/vim/vimfiles/ftdetect/quintora.vim \
     share/vim/vimfiles/ftplugin/quintora.vim \
@@ -22,6 +23,23 @@ for path in \
     share/quintora/editors/textmate/language-configuration.json; do
     if [[ ! -e "$prefix/$path" ]]; then
         echo "FAIL: nothing installed at $path"
+        failed=1
+    fi
+done
+# The copyright file carries the license word for word: the text of its
+# last paragraph, each line indented by one space and " ." for an empty line.
+license=$(awk '/^License:/ { text = ""; next }
+    /^ / { line = substr($0, 2); text = text (line == "." ? "" : line) "\n" }
+    END { printf "%s", text }' "$prefix/share/doc/quintora/copyright")
+if [[ $license != "$(cat "$(dirname "$0")/../../LICENSE")" ]]; then
+    echo "FAIL: the installed copyright file does not carry LICENSE"
+    failed=1
+fi
+# Gzip's own test of every compressed file, and man reads each page.
+for page in quintora quintora-export quintora-dump; do
+    text=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null || true)
+    if ! gzip -t "$prefix/share/man/man1/$page.1.gz" || [[ $text != *$'\nNAME\n'* ]]; then
+        echo "FAIL: the installed $page.1.gz is no manual page man can read"
         failed=1
     fi
 done

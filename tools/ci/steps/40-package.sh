@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package: builds it with CPack from the release build, installs it
+# The Debian package: builds it with CPack from the release build, has lintian
+# check it (an error fails the step; warnings are shown), installs it
 # on this machine like any other package, plays an installed example into a
 # file with the installed quintora-export, checks that the man pages, the
 # examples and the Vim files are where the system looks for them, and removes
@@ -19,6 +20,12 @@ rm -rf "$build/package"
 (cd "$build" && cpack -G DEB -B "$build/package" >/dev/null)
 deb=$(ls "$build"/package/quintora_*.deb)
 echo "built $(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
+# As root lintian says it would rather not be: that line is not about the package.
+if ! lintian --fail-on error "$deb" 2> >(grep -v 'running with root privileges' >&2); then
+    echo "FAIL: lintian reports errors in $(basename "$deb")"
+    exit 1
+fi
+echo "lintian: no errors"
 
 work=$(mktemp -d)
 cleanup() {
