@@ -10,7 +10,7 @@ enum class ExitCode : int {
     Usage = 1,   // wrong argument count, file cannot be opened or read
     Memory = 2,  // memory ran out
     Score = 3,   // a fault in the score
-    Device = 4,  // the audio device (or the export file) refused
+    Device = 4,  // the audio device, the export file or (the listing on) standard output refused
 };
 
 // A failure other than a fault in the score, on its way to the driver, which

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quintora {
@@ -16,13 +17,22 @@ public:
     virtual void writeConsole(std::string_view bytes) = 0;
     virtual void writeOutput(std::string_view bytes) = 0;
     virtual void writeError(std::string_view bytes) = 0;
+
+    // Flushes standard output and tells what of it was lost: the messages
+    // of writeOutput, and what a program prints there itself (the listing of
+    // quintora-dump). "cannot write standard output: WHY", or empty when all
+    // of it got there. The console writes are not counted: the banner and
+    // echo are for a person who watches, and a player started with
+    // standard output closed, as a service may be, still plays.
+    virtual std::string lostOutput() { return {}; }
 };
 
 // The process's own console: its standard descriptors. The first call makes
 // sure descriptors 0, 1 and 2 are open (on the null device where they were
 // closed), so that no file opened later lands on one of them and receives
-// what is meant for standard input, output or error. One platform file
-// defines it.
+// what is meant for standard input, output or error; opened in the direction
+// the descriptor is not used, so that writing to a closed standard output
+// still fails and is seen. One platform file defines it.
 ProgramConsole& processConsole();
 
 }  // namespace quintora

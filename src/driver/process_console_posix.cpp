@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "driver/process_console.h"
 
@@ -14,7 +16,9 @@ void openStandardDescriptors() {
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
             // The lowest free number is this one, the lower ones being open.
-            if (::open("/dev/null", O_RDWR) < 0) {
+            // The wrong direction: a write to standard output (or a read of
+            // standard input) fails as it would have on the closed one.
+            if (::open("/dev/null", descriptor == 0 ? O_WRONLY : O_RDONLY) < 0) {
                 return;
             }
         }
@@ -43,6 +47,17 @@ public:
 
     void writeError(std::string_view bytes) override {
         std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    }
+
+    std::string lostOutput() override {
+        // A stream that failed keeps what it could not write and tries again
+        // here, so the reason is that of the last try.
+        errno = 0;
+        if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+            return {};
+        }
+        return std::string("cannot write standard output: ") +
+               std::strerror(errno != 0 ? errno : EIO);
     }
 };
 

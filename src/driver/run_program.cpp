@@ -28,6 +28,11 @@ public:
 
     int exitWithCode(ExitCode code) {
         console_.writeOutput("\nexit(" + std::to_string(static_cast<int>(code)) + ")\n");
+        // The status stays that of the first failure; a person learns on
+        // stderr that the messages on standard output were lost.
+        if (const std::string lost = console_.lostOutput(); !lost.empty()) {
+            console_.writeError(std::string(setup_.name) + ": " + lost + "\n");
+        }
         return static_cast<int>(code);
     }
 
@@ -83,6 +88,11 @@ public:
         auto tables = std::make_unique<SoundTables>();
         buildSoundTables(score->waveDefinitions, *tables);
         setup_.useScore(*score, *tables);
+        // What quintora-dump lists is its result: lost, it fails the run like
+        // an export file that refuses.
+        if (!console_.lostOutput().empty()) {
+            return exitWithCode(ExitCode::Device);
+        }
         return 0;
     }
 

@@ -29,19 +29,40 @@ class Result:
         self.stderr = completed.stderr.decode("utf-8", "replace")
 
 
-def run(*args, stdin=None):
+CLOSED = "closed"  # as `stdout`: the program starts with descriptor 1 closed
+
+
+def run(*args, stdin=None, stdout=None):
     """Runs the program with `args`, no shell, no terminal; stdin is empty
-    unless a file object is given."""
+    unless a file object is given. Standard output is captured unless
+    `stdout` is a file object to write to, or CLOSED."""
     completed = subprocess.run(
         [PROGRAM, *args],
         stdin=stdin if stdin is not None else subprocess.DEVNULL,
-        stdout=subprocess.PIPE,
+        stdout=subprocess.PIPE if stdout is None else None if stdout == CLOSED else stdout,
         stderr=subprocess.PIPE,
+        preexec_fn=(lambda: os.close(1)) if stdout == CLOSED else None,
         timeout=60,
         check=False,
         env=_SILENT,
     )
     return Result(completed)
+
+
+def unwritable_outputs():
+    """(name, stdout for `run`, the reason the program gives) for each kind of
+    standard output that cannot be written."""
+    return [
+        ("full device", "/dev/full", "No space left on device"),
+        ("closed", CLOSED, "Bad file descriptor"),
+    ]
+
+
+def run_with_unwritable_stdout(stdout, *args):
+    if stdout == CLOSED:
+        return run(*args, stdout=CLOSED)
+    with open(stdout, "wb") as out:
+        return run(*args, stdout=out)
 
 
 def error_message(code, line, column):

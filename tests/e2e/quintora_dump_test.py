@@ -88,6 +88,21 @@ class Errors(e2e_support.ScoreDirTestCase):
                 self.assertEqual(result.status, status)
                 self.assertPersonLines(result.stderr.splitlines()[0], "quintora-dump")
 
+    def test_standard_output_that_cannot_be_written(self):
+        # The listing is lost: the program says so and fails like an output
+        # file that refuses; a fault found first keeps its own status.
+        scores = [("listing", b"Q024V2-7M", 4), ("fault in the score", b"x", 3)]
+        for output, stdout, reason in e2e_support.unwritable_outputs():
+            for name, contents, status in scores:
+                with self.subTest(output=output, score=name):
+                    result = e2e_support.run_with_unwritable_stdout(stdout, self.score(contents))
+                    self.assertEqual(result.status, status)
+                    lines = result.stderr.splitlines()
+                    self.assertEqual(
+                        lines[-1], "quintora-dump: cannot write standard output: " + reason
+                    )
+                    self.assertPersonLines(lines[0], "quintora-dump")
+
     def test_score_read_from_standard_input(self):
         path = self.score(b"Q024V2-7M")
         with open(path, "rb") as f:

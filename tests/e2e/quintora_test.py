@@ -130,6 +130,30 @@ class Errors(e2e_support.ScoreDirTestCase):
                 self.assertEqual("\n".join(lines[1:]), source)
 
 
+class UnwritableOutput(e2e_support.ScoreDirTestCase):
+    def test_standard_output_that_cannot_be_written(self):
+        # A lost error message or exit line is said on stderr, and the status
+        # stays that of the failure. The banner and echo alone are not
+        # looked at: a player with no one watching its output still plays.
+        cases = [
+            ("fault in the score", [b"x"], 3, True),
+            ("no argument", [], 1, True),
+            ("score that compiles", [b"Q024V2-7M"], 0, False),
+        ]
+        for output, stdout, reason in e2e_support.unwritable_outputs():
+            for name, scores, status, said in cases:
+                with self.subTest(output=output, case=name):
+                    paths = [self.score(contents) for contents in scores]
+                    result = e2e_support.run_with_unwritable_stdout(stdout, *paths)
+                    self.assertEqual(result.status, status)
+                    lost = "quintora: cannot write standard output: " + reason
+                    if said:
+                        self.assertEqual(result.stderr.splitlines()[-1], lost)
+                        self.assertPersonLines(result.stderr.splitlines()[0])
+                    else:
+                        self.assertEqual(result.stderr, "")
+
+
 class Paths(e2e_support.ScoreDirTestCase):
     def test_score_read_from_standard_input(self):
         for contents in (b"Q0\n1 x", b"Q0 1\n2"):
