@@ -51,6 +51,17 @@ void checkError(const std::vector<std::uint8_t>& text, const quintora::CompileEr
     if (message.rfind("quintora: score.qnt:", 0) != 0 || lines != 3 || message.back() != '\n') {
         fail("diagnostic is not three lines: " + message);
     }
+    // The excerpt of the line is bounded (at most 4 bytes to a column), and
+    // no control byte but the line ends reaches the terminal.
+    if (message.size() > 1024) {
+        fail("diagnostic of " + std::to_string(message.size()) + " bytes");
+    }
+    for (char ch : message) {
+        const auto byte = static_cast<std::uint8_t>(ch);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+            fail("a control byte in the diagnostic");
+        }
+    }
 }
 
 }  // namespace

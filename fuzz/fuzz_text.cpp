@@ -1,6 +1,7 @@
 // The loader's text conversion against a plain model of it, the score text
 // that the reader gets (converted in memory, and loaded from a file and from a
-// stream by path), and the echo of its first eight lines.
+// stream by path), and the echo of its first eight lines, byte for byte and
+// as it is shown on a terminal.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/echo.h"
 #include "driver/score_text.h"
 
 namespace {
@@ -138,6 +140,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (lineEnds < 2 || lineEnds > 9) {
         fail("the echo does not hold 1 to 8 lines and the closing CR LF");
+    }
+
+    // On a terminal: the same lines, and no byte that could drive it: of the
+    // controls only tab and the CR LF line ends, and no C1 control.
+    std::string shown;
+    quintora::echoScoreHead(scoreText, quintora::EchoStyle::Terminal,
+                            [&shown](std::string_view piece) { shown += piece; });
+    std::size_t shownLineEnds = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(shown[i]);
+        if (byte == '\r' && (i + 1 == shown.size() || shown[i + 1] != '\n')) {
+            fail("a CR on the terminal that ends no line");
+        }
+        shownLineEnds += byte == '\n' ? 1 : 0;
+        if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F ||
+            (byte == 0xC2 && i + 1 < shown.size() &&
+             static_cast<std::uint8_t>(shown[i + 1]) < 0xA0)) {
+            fail("a control byte reaches the terminal");
+        }
+    }
+    if (shownLineEnds != lineEnds) {
+        fail("the terminal echo has other lines than the echo");
     }
     return 0;
 }

@@ -1,5 +1,11 @@
 #include "driver/diagnostic.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "driver/display_text.h"
+
 namespace quintora {
 
 namespace {
@@ -30,9 +36,100 @@ TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t o
             position.lineStart = i + 1;
         }
     }
-    position.column = static_cast<std::int32_t>(offset - position.lineStart) + (atEnd ? 1 : 0);
+    position.column = static_cast<std::int64_t>(offset - position.lineStart) + (atEnd ? 1 : 0);
     return position;
 }
+
+namespace {
+
+// Display columns shown of the line before and after the fault.
+constexpr int columnsBefore = 40;
+constexpr int columnsAfter = 30;
+constexpr std::string_view cutMark = "...";
+
+// The line's bytes from `from` up to `to` as a terminal should show them,
+// with the width they take.
+struct Shown {
+    std::string text;
+    int columns = 0;
+};
+
+void appendShown(Shown& shown, std::span<const std::uint8_t> bytes, std::size_t pos,
+                 const DisplayUnit& unit) {
+    if (unit.kind == DisplayKind::Character) {
+        shown.text.append(reinterpret_cast<const char*>(bytes.data() + pos), unit.length);
+        shown.columns += unit.columns;
+    } else {
+        // A control byte would upset the terminal: shown as a space, one
+        // column like a tab's first; anything else that is no character as "?".
+        shown.text += unit.kind == DisplayKind::Control ? ' ' : '?';
+        shown.columns += 1;
+    }
+}
+
+// The excerpt of the line [lineStart, lineEnd) around the byte at `fault`
+// (lineEnd itself when the fault lies just behind the line), and the column
+// of the caret under it, counted from 0.
+std::pair<std::string, int> excerpt(std::span<const std::uint8_t> text, std::size_t lineStart,
+                                    std::size_t lineEnd, std::size_t fault) {
+    // Before the fault: the last columnsBefore columns. A character takes at
+    // most 4 bytes, so no more than that many bytes back need be looked at;
+    // a start inside a character steps on to the next one.
+    std::size_t from = lineStart;
+    const std::size_t lookBack = 4 * static_cast<std::size_t>(columnsBefore) + 4;
+    if (fault - lineStart > lookBack) {
+        from = fault - lookBack;
+        while (from < fault && (text[from] & 0xC0) == 0x80) {
+            ++from;
+        }
+    }
+    std::vector<std::pair<std::size_t, DisplayUnit>> before;
+    for (std::size_t pos = from; pos < fault;) {
+        const DisplayUnit unit = displayUnitAt(text.first(lineEnd), pos);
+        before.emplace_back(pos, unit);
+        pos += unit.length;  // a unit that holds the fault ends this walk
+    }
+    std::size_t first = before.size();
+    int width = 0;
+    while (first > 0) {
+        const int columns = before[first - 1].second.kind == DisplayKind::Character
+                                ? before[first - 1].second.columns
+                                : 1;
+        if (width + columns > columnsBefore) {
+            break;
+        }
+        width += columns;
+        --first;
+    }
+    Shown shown;
+    const bool cutBefore = (first < before.size() ? before[first].first : fault) > lineStart;
+    if (cutBefore) {
+        shown.text = cutMark;
+        shown.columns = static_cast<int>(cutMark.size());
+    }
+    std::size_t pos = fault;
+    for (std::size_t i = first; i < before.size(); ++i) {
+        const auto& [start, unit] = before[i];
+        if (start + unit.length > fault) {
+            pos = start;  // the fault lies inside this character: the caret goes under it
+            break;
+        }
+        appendShown(shown, text, start, unit);
+    }
+    const int caret = shown.columns;
+    const int end = shown.columns + columnsAfter;
+    while (pos < lineEnd && shown.columns < end) {
+        const DisplayUnit unit = displayUnitAt(text.first(lineEnd), pos);
+        appendShown(shown, text, pos, unit);
+        pos += unit.length;
+    }
+    if (pos < lineEnd) {
+        shown.text += cutMark;
+    }
+    return {shown.text, caret};
+}
+
+}  // namespace
 
 std::string compileDiagnostic(std::string_view program, const char* path,
                               std::span<const std::uint8_t> scoreText, const CompileError& error) {
@@ -48,17 +145,11 @@ std::string compileDiagnostic(std::string_view program, const char* path,
     while (lineEnd < fileLength(scoreText) && scoreText[lineEnd] != '\n') {
         ++lineEnd;
     }
-    std::string caret;
-    for (std::size_t i = position.lineStart; i < lineEnd; ++i) {
-        const std::uint8_t byte = scoreText[i];
-        // Control bytes would upset the terminal: show them as spaces.
-        out += (byte < 0x20 || byte == 0x7F) ? ' ' : static_cast<char>(byte);
-    }
-    out += '\n';
-    if (position.column > 0) {
-        caret.assign(static_cast<std::size_t>(position.column - 1), ' ');
-    }
-    out += caret + "^\n";
+    const std::size_t fault = std::min(
+        lineEnd, position.lineStart +
+                     static_cast<std::size_t>(std::max<std::int64_t>(position.column - 1, 0)));
+    const auto [shown, caret] = excerpt(scoreText, position.lineStart, lineEnd, fault);
+    out += shown + '\n' + std::string(static_cast<std::size_t>(caret), ' ') + "^\n";
     return out;
 }
 

@@ -15,16 +15,22 @@ namespace quintora {
 // repeat jumped back. The column is that of the byte read last (0 when a line
 // break was read last). A position at the end of the text is shown one column
 // behind the last byte of the file that is not a line break.
+// Both in 64 bits: a score of more than 2 GiB has lines and columns that
+// large.
 struct TextPosition {
-    std::int32_t line = 1;
-    std::int32_t column = 0;
+    std::int64_t line = 1;
+    std::int64_t column = 0;
     std::size_t lineStart = 0;  // offset of the line's first byte
 };
 
 TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t offset);
 
 // "PROGRAM: PATH:LINE:COL: error N: what\n" followed by the source line and a
-// caret under the column.
+// caret under the column. Of a long line only an excerpt around the fault is
+// shown, "..." marking where it was cut, so the diagnostic stays a few lines
+// whatever the score. Control bytes show as spaces, malformed UTF-8 and C1
+// controls as "?"; the caret counts display columns, so it stands under the
+// fault after multi-byte and wide characters too.
 std::string compileDiagnostic(std::string_view program, const char* path,
                               std::span<const std::uint8_t> scoreText, const CompileError& error);
 

@@ -15,6 +15,11 @@ public:
 
     // Straight to the console; what it says back is not looked at.
     virtual void writeConsole(std::string_view bytes) = 0;
+
+    // Whether the console is a terminal, which a score's control bytes
+    // could drive.
+    virtual bool consoleIsTerminal() { return false; }
+
     virtual void writeOutput(std::string_view bytes) = 0;
     virtual void writeError(std::string_view bytes) = 0;
 

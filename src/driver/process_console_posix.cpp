@@ -41,6 +41,8 @@ public:
         }
     }
 
+    bool consoleIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
+
     void writeOutput(std::string_view bytes) override {
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     }

@@ -9,6 +9,7 @@
 #include "audio/wave_output.h"
 #include "compiler/compile_score.h"
 #include "driver/diagnostic.h"
+#include "driver/echo.h"
 #include "driver/exit_code.h"
 #include "driver/score_text.h"
 
@@ -70,9 +71,7 @@ public:
         std::unique_ptr<CompiledScore> score;
         {
             if (setup_.showBannerAndEcho) {
-                const std::vector<std::uint8_t> echo = scoreHeadEcho(text);
-                console_.writeConsole(
-                    std::string_view(reinterpret_cast<const char*>(echo.data()), echo.size()));
+                writeScoreHead(text, console_);
             }
             try {
                 score = compileScore(text);

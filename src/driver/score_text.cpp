@@ -4,35 +4,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "compiler/score_reader.h"
+#include "driver/echo.h"
 #include "driver/exit_code.h"
 
 namespace quintora {
 
-std::vector<std::uint8_t> convertText(std::span<const std::uint8_t> raw) {
-    std::vector<std::uint8_t> text;
-    text.reserve(raw.size() + 2);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        std::uint8_t byte = raw[i];
+std::size_t convertTextInPlace(std::span<std::uint8_t> bytes) {
+    std::size_t stored = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t byte = bytes[i];
         if (byte == 0x1A) {
             break;
         }
-        if (byte == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+        if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
             continue;  // the LF that follows is stored in its place
         }
-        text.push_back(byte);
+        bytes[stored++] = byte;  // never ahead of i: the text only shrinks
     }
+    return stored;
+}
+
+std::vector<std::uint8_t> convertText(std::span<const std::uint8_t> raw) {
+    std::vector<std::uint8_t> text(raw.begin(), raw.end());
+    text.resize(convertTextInPlace(text));
     return text;
 }
 
+namespace {
+
+// Converts the first `length` bytes of `buffer` where they lie and puts the
+// LF and the end mark behind them; `buffer` has room for both.
+void finishScoreText(std::vector<std::uint8_t>& buffer, std::size_t length) {
+    const std::size_t stored = convertTextInPlace(std::span(buffer).first(length));
+    buffer[stored] = '\n';
+    buffer[stored + 1] = endMark;
+    buffer.resize(stored + 2);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> makeScoreText(std::span<const std::uint8_t> raw) {
-    std::vector<std::uint8_t> text = convertText(raw);
-    text.push_back('\n');
-    text.push_back(endMark);
+    std::vector<std::uint8_t> text(raw.size() + 2);
+    std::copy(raw.begin(), raw.end(), text.begin());
+    finishScoreText(text, raw.size());
     return text;
 }
 
@@ -79,17 +99,20 @@ std::vector<std::uint8_t> loadScoreText(const char* path) {
     }
     // A regular file is read up to the length it reports; anything else (a
     // pipe, /dev/stdin, a character device) is read to its end, within a bound.
+    //
+    // The bytes are read into the one buffer that the text then lives in and
+    // converted there, so a score costs its own size in memory and no more.
     const bool regular = S_ISREG(info.st_mode);
     const std::size_t limit = regular ? static_cast<std::size_t>(info.st_size) : streamedTextLimit;
-    std::vector<std::uint8_t> raw;
-    raw.reserve(regular ? limit : 4096);
-    std::uint8_t chunk[65536];
-    while (raw.size() < limit || !regular) {
-        std::size_t want = sizeof chunk;
-        if (regular && limit - raw.size() < want) {
-            want = limit - raw.size();
+    constexpr std::size_t chunk = 65536;
+    std::vector<std::uint8_t> buffer(regular ? limit + 2 : chunk + 2);
+    std::size_t length = 0;
+    while (length < limit || !regular) {
+        if (!regular && buffer.size() < length + chunk + 2) {
+            buffer.resize(length + chunk + 2);
         }
-        ssize_t got = ::read(file.get(), chunk, want);
+        const std::size_t want = std::min(chunk, buffer.size() - 2 - length);
+        const ssize_t got = ::read(file.get(), buffer.data() + length, want);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -99,32 +122,21 @@ std::vector<std::uint8_t> loadScoreText(const char* path) {
         if (got == 0) {
             break;
         }
-        if (!regular && raw.size() + static_cast<std::size_t>(got) > limit) {
+        if (!regular && length + static_cast<std::size_t>(got) > limit) {
             throw Failure{ExitCode::Usage,
                           std::string("cannot read ") + path + ": more than 64 MiB from a stream"};
         }
-        raw.insert(raw.end(), chunk, chunk + got);
+        length += static_cast<std::size_t>(got);
     }
-    return makeScoreText(raw);
+    finishScoreText(buffer, length);
+    return buffer;
 }
 
 std::vector<std::uint8_t> scoreHeadEcho(std::span<const std::uint8_t> scoreText) {
     std::vector<std::uint8_t> echo;
-    const std::size_t textEnd = scoreText.size() - 1;  // the end mark
-    int lines = 0;
-    for (std::size_t pos = 0; pos < textEnd; ++pos) {
-        std::uint8_t byte = scoreText[pos];
-        if (byte == '\n') {
-            echo.push_back('\r');
-            ++lines;
-        }
-        echo.push_back(byte);
-        if (lines == 8) {
-            break;
-        }
-    }
-    echo.push_back('\r');
-    echo.push_back('\n');
+    echoScoreHead(scoreText, EchoStyle::Bytes, [&echo](std::string_view piece) {
+        echo.insert(echo.end(), piece.begin(), piece.end());
+    });
     return echo;
 }
 

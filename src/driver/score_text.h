@@ -16,16 +16,22 @@ inline constexpr std::size_t streamedTextLimit = 64u << 20;
 // loader does this itself.
 std::vector<std::uint8_t> convertText(std::span<const std::uint8_t> raw);
 
+// The same conversion where the bytes lie (the text only shrinks); returns
+// the length of the converted text at the front of `bytes`.
+std::size_t convertTextInPlace(std::span<std::uint8_t> bytes);
+
 // The score text as the reader wants it: the converted text, one LF, the end
 // mark 0xFF.
 std::vector<std::uint8_t> makeScoreText(std::span<const std::uint8_t> raw);
 
-// Loads and converts the file at `path`. Throws Failure{ExitCode::Usage} when it
-// cannot be opened or read, std::bad_alloc when memory runs out.
+// Loads and converts the file at `path`, in one buffer of the file's length
+// plus two. Throws Failure{ExitCode::Usage} when it cannot be opened or read,
+// std::bad_alloc when memory runs out.
 std::vector<std::uint8_t> loadScoreText(const char* path);
 
-// The console echo of the first eight lines: every LF written as CR LF, then
-// one more CR LF. `scoreText` is as makeScoreText gives it.
+// The console echo of the first eight lines, byte for byte: every LF written
+// as CR LF, then one more CR LF. `scoreText` is as makeScoreText gives it.
+// (The programs stream it with writeScoreHead instead, in echo.h.)
 std::vector<std::uint8_t> scoreHeadEcho(std::span<const std::uint8_t> scoreText);
 
 }  // namespace quintora

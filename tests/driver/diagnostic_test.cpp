@@ -18,6 +18,14 @@ std::vector<std::uint8_t> scoreText(const std::string& file) {
     return makeScoreText(std::vector<std::uint8_t>(file.begin(), file.end()));
 }
 
+std::string repeated(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
 CompileError compileFault(const std::vector<std::uint8_t>& text) {
     try {
         compileScore(text);
@@ -80,6 +88,49 @@ TEST(Diagnostic, MessageSourceLineAndCaret) {
         SCOPED_TRACE("file \"" + c.file.substr(0, 20) + "\"");
         const std::vector<std::uint8_t> text = scoreText(c.file);
         EXPECT_EQ(compileDiagnostic("quintora", "song.qnt", text, compileFault(text)), c.message);
+    }
+}
+
+// The caret counts the columns a terminal shows, and a long line is cut to an
+// excerpt around the fault, whatever its length.
+TEST(Diagnostic, ExcerptAndCaretInDisplayColumns) {
+    // Whatever the line's length, a diagnostic of a few hundred bytes.
+    {
+        const std::vector<std::uint8_t> text = scoreText("Q0" + std::string(10 << 20, ' ') + "x");
+        const std::string message =
+            compileDiagnostic("quintora", "song.qnt", text, compileFault(text));
+        EXPECT_LT(message.size(), 300u);
+        EXPECT_NE(message.find("song.qnt:1:10485763: error 2:"), std::string::npos) << message;
+    }
+    const std::string what =
+        ": error 2: " + std::string(describe(CompileErrorCode::BadCharacter)) + "\n";
+    const std::string ones(60, '1');
+
+    struct Case {
+        std::string file;
+        std::string message;  // from the file name on
+    };
+
+    const std::vector<Case> cases{
+        // Multi-byte and wide characters take one and two columns.
+        {"Q 0 M\xE2\x82\xAC\xE2\x82\xAC x",
+         "1:13" + what + "Q 0 M\xE2\x82\xAC\xE2\x82\xAC x\n        ^\n"},
+        {"M\xE6\x97\xA5 x", "1:6" + what + "M\xE6\x97\xA5 x\n    ^\n"},
+        // Malformed UTF-8 and C1 controls show as "?", control bytes as spaces.
+        {"M\x80\xC2\x9B\x1B x", "1:7" + what + "M??  x\n     ^\n"},
+        // A long line: 40 columns before the fault, 30 after, "..." where cut.
+        {"Q " + ones + " x " + ones, "1:64" + what + "..." + ones.substr(0, 39) + " x " +
+                                         ones.substr(0, 28) + "...\n" + std::string(43, ' ') +
+                                         "^\n"},
+        // Cut inside a character: the excerpt starts at the next one.
+        {"M" + repeated("\xC3\xA9", 100) + " x",
+         "1:203" + what + "..." + repeated("\xC3\xA9", 39) + " x\n" + std::string(43, ' ') + "^\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.file.substr(0, 20)));
+        const std::vector<std::uint8_t> text = scoreText(c.file);
+        EXPECT_EQ(compileDiagnostic("quintora", "song.qnt", text, compileFault(text)),
+                  "quintora: song.qnt:" + c.message);
     }
 }
 

@@ -128,6 +128,18 @@ TEST_F(LoadScoreText, ARegularFileIsConverted) {
     EXPECT_EQ(printable(text(loadScoreText(write("empty.qnt", "").c_str()))), "\\x0A\\xFF");
 }
 
+TEST_F(LoadScoreText, OneBufferOfTheFilesLengthConvertedInPlace) {
+    // No second copy: the buffer the bytes were read into is the text.
+    std::string file;
+    for (int i = 0; i < 100'000; ++i) {
+        file += "Q0 1\r\n";
+    }
+    const std::vector<std::uint8_t> loaded = loadScoreText(write("big.qnt", file).c_str());
+    EXPECT_EQ(loaded.size(), 500'002u);
+    EXPECT_EQ(loaded.capacity(), file.size() + 2);
+    EXPECT_EQ(loaded, makeScoreText(bytes(file)));
+}
+
 TEST_F(LoadScoreText, AnyPathLength) {
     std::filesystem::path deep = dir;
     for (int i = 0; i < 6; ++i) {

@@ -1,9 +1,11 @@
 """Running a program of the build on score files, for the end-to-end tests."""
 
 import os
+import pty
 import subprocess
 import sys
 import tempfile
+import tty
 import unittest
 
 PROGRAM = None  # path of the program under test, from the command line
@@ -49,6 +51,53 @@ def run(*args, stdin=None, stdout=None):
     return Result(completed)
 
 
+def run_on_terminal(*args):
+    """Runs the program with standard output on a pseudo-terminal in raw
+    mode (so the terminal changes no byte); returns (status, bytes shown)."""
+    master, slave = pty.openpty()
+    try:
+        tty.setraw(slave)
+        child = subprocess.Popen(
+            [PROGRAM, *args],
+            stdin=subprocess.DEVNULL,
+            stdout=slave,
+            stderr=subprocess.DEVNULL,
+            env=_SILENT,
+            start_new_session=True,  # no controlling terminal: no keys to read
+        )
+        os.close(slave)
+        slave = None
+        shown = bytearray()
+        while True:
+            try:
+                data = os.read(master, 65536)
+            except OSError:  # EIO: the program has closed its end
+                break
+            if not data:
+                break
+            shown += data
+        return child.wait(timeout=60), bytes(shown)
+    finally:
+        os.close(master)
+        if slave is not None:
+            os.close(slave)
+
+
+def peak_memory(*args):
+    """Runs the program with output discarded; returns (status, its peak
+    resident memory in bytes)."""
+    child = subprocess.Popen(
+        [PROGRAM, *args],
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        env=_SILENT,
+    )
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return child.returncode, usage.ru_maxrss * 1024
+
+
 def unwritable_outputs():
     """(name, stdout for `run`, the reason the program gives) for each kind of
     standard output that cannot be written."""
@@ -89,6 +138,33 @@ class ScoreDirTestCase(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(contents)
         return path
+
+    def assertMemoryNearScoreSize(self):
+        """A large score costs its own size in memory and a few MB more: one
+        with many lines, and one of a single line with a fault at its end
+        (the echo and the diagnostic must not copy it)."""
+        megabytes = 48
+        line = b"/ a comment line, which the compiler passes over" + b"." * 13 + b"\n"
+        scores = [
+            ("many lines", b"Q024V2-7M\n", line * (1 << 14), b""),
+            ("one line with a fault at its end", b"Q0", b" " * (1 << 20), b"x"),
+        ]
+        for name, head, middle, tail in scores:
+            with self.subTest(name):
+                # Written piece by piece: the program inherits the peak memory
+                # of this process, from which it is started.
+                path = os.path.join(self.dir, "large.qnt")
+                with open(path, "wb") as f:
+                    f.write(head)
+                    while f.tell() < megabytes << 20:
+                        f.write(middle)
+                    f.write(tail)
+                size = os.path.getsize(path)
+                status, peak = peak_memory(path)
+                self.assertIn(status, (0, 3))
+                # A quarter of the score more would be a copy of part of it;
+                # the sanitizer build has shadow memory and a runtime of its own.
+                self.assertLess(peak, size * 1.25 + (16 << 20), name)
 
     def assertPersonLines(self, stderr, program="quintora"):
         """Every message for a person is one stderr line that names the program."""

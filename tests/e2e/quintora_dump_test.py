@@ -103,6 +103,9 @@ class Errors(e2e_support.ScoreDirTestCase):
                     )
                     self.assertPersonLines(lines[0], "quintora-dump")
 
+    def test_a_large_score_costs_about_its_own_size(self):
+        self.assertMemoryNearScoreSize()
+
     def test_score_read_from_standard_input(self):
         path = self.score(b"Q024V2-7M")
         with open(path, "rb") as f:

@@ -76,6 +76,28 @@ class Echo(e2e_support.ScoreDirTestCase):
         )
 
 
+class EchoOnATerminal(e2e_support.ScoreDirTestCase):
+    def test_control_bytes_in_caret_notation_on_a_terminal_and_unchanged_elsewhere(self):
+        # A window title, a hidden cursor and a C1 CSI: caret notation on a
+        # terminal, so the score cannot drive it; the bytes themselves to a pipe.
+        score = b"/ \x1b]0;owned\x07 \x1b[?25l \xc2\x9b1m \xe2\x82\xac\rx\n\tx"
+        shown = b"/ ^[]0;owned^G ^[[?25l M-BM-^[1m \xe2\x82\xac^Mx\r\n\tx\r\n\r\n"
+        piped = score.replace(b"\n", b"\r\n") + b"\r\n\r\n"
+        error = error_message(2, 2, 1) + exit_line(3)  # a tab is no command
+        path = self.score(score)
+        status, on_terminal = e2e_support.run_on_terminal(path)
+        self.assertEqual(status, 3)
+        self.assertEqual(on_terminal, BANNER + shown + error)
+        result = run(path)
+        self.assertEqual(result.status, 3)
+        self.assertEqual(result.stdout, BANNER + piped + error)
+
+
+class Memory(e2e_support.ScoreDirTestCase):
+    def test_a_large_score_costs_about_its_own_size(self):
+        self.assertMemoryNearScoreSize()
+
+
 class Errors(e2e_support.ScoreDirTestCase):
     def test_score_with_an_error(self):
         # The message carries the reader's own count; the person's line on
