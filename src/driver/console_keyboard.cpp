@@ -81,6 +81,8 @@ std::size_t takeKeyPress(int descriptor, int followMilliseconds) {
 }
 
 bool ConsoleKeyboard::keyWaiting() {
+    // Key mode may be due again: each look is a chance to set it.
+    terminal_.keepKeyMode();
     const int descriptor = keyDescriptor();
     if (descriptor < 0) {
         return false;

@@ -12,7 +12,7 @@ namespace quintora {
 // background process group, or after the terminal hung up, no key is waiting.
 class ConsoleKeyboard final : public Keyboard {
 public:
-    explicit ConsoleKeyboard(const Terminal& terminal) : terminal_(terminal) {}
+    explicit ConsoleKeyboard(Terminal& terminal) : terminal_(terminal) {}
 
     // Any input counts: the terminal delivers bytes only for keys that
     // produce input, never for a modifier or lock key alone.
@@ -28,7 +28,7 @@ public:
 private:
     int keyDescriptor() const;
 
-    const Terminal& terminal_;
+    Terminal& terminal_;
     bool hungUp_ = false;
 };
 

@@ -46,10 +46,12 @@ RenderOutcome play(const CompiledScore& score, const SoundTables& tables) {
         // Failed during the last block: the closing wait ended, the song did not.
         throw Failure{ExitCode::Device, device->lastError()};
     }
-    if (const std::uint64_t underruns = device->underruns(); underruns > 0) {
-        processConsole().writeError("quintora: the sound broke off " + std::to_string(underruns) +
-                                    (underruns == 1 ? " time" : " times") +
-                                    " (the device ran dry)\n");
+    // A pause with Ctrl-Z lets the device run dry once: not its fault.
+    const std::uint64_t pauses = terminal.continues();
+    if (const std::uint64_t underruns = device->underruns(); underruns > pauses) {
+        const std::uint64_t breaks = underruns - pauses;
+        processConsole().writeError("quintora: the sound broke off " + std::to_string(breaks) +
+                                    (breaks == 1 ? " time" : " times") + " (the device ran dry)\n");
     }
     return outcome;
 }

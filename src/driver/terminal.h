@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 
 namespace quintora {
 
@@ -12,9 +13,19 @@ bool inForegroundOf(int descriptor);
 // /dev/tty and, when the process is in the terminal's foreground process
 // group, switches it to key mode (non-canonical, no echo, applied at once so
 // that a key typed before is still there to be read). The mode it found is
-// put back on every way out: destruction, SIGINT, SIGTERM, SIGHUP and SIGQUIT
-// (which then end the process as they would have), and a stop with Ctrl-Z
-// (key mode is set again when the process continues in the foreground).
+// put back on every way out: destruction, every catchable signal that ends
+// the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM, the
+// real-time ones and the others, which then end it as they would have, the
+// status line erased first), and a stop with Ctrl-Z (key mode is set again
+// when the process continues in the foreground, or, as no SIGCONT comes for
+// a job that runs, when keepKeyMode finds it there).
+//
+// Two players on one terminal (in one job, or one piped into the other)
+// leave it as it was before the first: a player that finds key mode already
+// set takes the mode it was made from (line editing and echo on) as the one
+// to put back, a player puts the mode back only while the terminal is still
+// in key mode, and keepKeyMode sets key mode again after the other one put
+// the terminal back.
 //
 // With no controlling terminal, or while the process is in a background
 // process group, the terminal is never touched. At most one exists at a time:
@@ -33,6 +44,16 @@ public:
     // Whether this process is in the terminal's foreground process group, so
     // that it may read keys; asked afresh on every call.
     bool inForeground() const;
+
+    // Sets key mode when the process is in the foreground and the terminal
+    // is not in key mode: brought to the foreground without a SIGCONT (fg
+    // of a job started with & or continued with bg), or put back by another
+    // player that ended. For the keyboard, which calls it on every look.
+    void keepKeyMode();
+
+    // How often the process was continued (SIGCONT) since this was made: a
+    // pause with Ctrl-Z lets the device run dry once, which is no fault.
+    std::uint64_t continues() const;
 
 private:
     int descriptor_ = -1;

@@ -124,8 +124,13 @@ class KeyboardTest(unittest.TestCase):
         self.assertTerminalAsBefore()
 
     def test_signals_that_end_it_restore_the_terminal_first(self):
+        # Every catchable signal whose default ends the process: the terminal
+        # is put back and the status line erased, then the signal ends it.
         for name, number in (("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP),
-                             ("SIGQUIT", signal.SIGQUIT)):
+                             ("SIGQUIT", signal.SIGQUIT), ("SIGPIPE", signal.SIGPIPE),
+                             ("SIGUSR1", signal.SIGUSR1), ("SIGUSR2", signal.SIGUSR2),
+                             ("SIGALRM", signal.SIGALRM), ("SIGXFSZ", signal.SIGXFSZ),
+                             ("SIGRTMIN+3", signal.SIGRTMIN + 3), ("SIGRTMAX", signal.SIGRTMAX)):
             with self.subTest(name):
                 pid = self.start_playing()
                 time.sleep(0.3)
@@ -133,6 +138,9 @@ class KeyboardTest(unittest.TestCase):
                 status = self.wait_for_exit(pid, 5)
                 self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == number, status)
                 self.assertTerminalAsBefore()
+                output = SESSION.take_output()
+                self.assertIn(b"press any key to stop", output)
+                self.assertTrue(output.endswith(b"\r\x1b[K"), output[-80:])
 
     def test_a_device_that_refuses_is_exit_4_with_the_terminal_restored(self):
         env = dict(self.env, ALSA_CONFIG_PATH=support.no_card_config(self.folder))
@@ -157,6 +165,77 @@ class KeyboardTest(unittest.TestCase):
         self.assertTrue(support.wait_until(SESSION.key_mode_on, 5), "key mode not set again")
         SESSION.type(b"q")
         self.assertKeyAbort(self.wait_for_exit(pid, 5), SESSION.take_output())
+        self.assertTerminalAsBefore()
+
+    def test_brought_to_the_foreground_without_sigcont_it_takes_keys(self):
+        # A job that runs gets no SIGCONT when fg brings it to the front.
+        def started_with_ampersand():
+            pid = self.start(foreground=False)
+            time.sleep(0.5)
+            self.assertFalse(SESSION.key_mode_on(), "key mode from the background")
+            return pid
+
+        def stopped_then_bg():
+            pid = self.start_playing()
+            time.sleep(0.3)
+            SESSION.type(b"\x1a")
+            self.assertTrue(os.WIFSTOPPED(SESSION.wait(pid, 5, stopped=True)))
+            SESSION.take_terminal_back()
+            os.killpg(pid, signal.SIGCONT)  # bg
+            time.sleep(0.5)
+            self.assertTerminalAsBefore()
+            return pid
+
+        for name, start in (("started with &, then fg", started_with_ampersand),
+                            ("Ctrl-Z, bg, then fg", stopped_then_bg)):
+            with self.subTest(name):
+                pid = start()
+                SESSION.give_terminal(pid)  # fg, and no SIGCONT
+                self.assertTrue(support.wait_until(SESSION.key_mode_on, 3), "no key mode")
+                SESSION.type(b"q")
+                self.assertKeyAbort(self.wait_for_exit(pid, 5), SESSION.take_output())
+                self.assertTerminalAsBefore()
+                SESSION.take_terminal_back()
+
+    def test_two_players_on_one_terminal_leave_it_as_before_the_first(self):
+        # As `sh -c 'quintora a & sleep 1; quintora b'` or `quintora a | quintora b`
+        # run them: two players in one job, both in the foreground. Whichever
+        # ends first, the other keeps taking keys, and the terminal ends as it
+        # was before the first began.
+        for name, first_to_end in (("the first ends first", 0), ("the second ends first", 1)):
+            with self.subTest(name):
+                first = self.start_playing()
+                time.sleep(0.5)
+                second = self.start(group=first)
+                time.sleep(1)
+                players = [first, second]
+                ending, staying = players[first_to_end], players[1 - first_to_end]
+                os.kill(ending, signal.SIGTERM)
+                self.wait_for_exit(ending, 5)
+                # The one still playing has key mode again, at its next look.
+                self.assertTrue(support.wait_until(SESSION.key_mode_on, 3),
+                                "the player still playing lost its keys")
+                os.kill(staying, signal.SIGTERM)
+                self.wait_for_exit(staying, 5)
+                self.assertTerminalAsBefore()
+                SESSION.take_output()
+
+    def test_a_pause_with_ctrl_z_is_not_the_device_running_dry(self):
+        pid = self.start_playing()
+        time.sleep(1)
+        SESSION.type(b"\x1a")
+        self.assertTrue(os.WIFSTOPPED(SESSION.wait(pid, 5, stopped=True)))
+        SESSION.take_terminal_back()
+        time.sleep(3)  # longer than the device holds: it runs dry
+        SESSION.give_terminal(pid)
+        os.killpg(pid, signal.SIGCONT)  # fg
+        self.assertTrue(support.wait_until(SESSION.key_mode_on, 5), "key mode not set again")
+        time.sleep(1)
+        SESSION.type(b"q")
+        status = self.wait_for_exit(pid, 5)
+        output = SESSION.take_output()
+        self.assertKeyAbort(status, output)
+        self.assertNotIn(b"ran dry", output)
         self.assertTerminalAsBefore()
 
     def test_continued_in_the_background_it_leaves_the_terminal_alone(self):

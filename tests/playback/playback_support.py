@@ -279,17 +279,23 @@ class TerminalSession:
     def type(self, data):
         os.write(self.master, data)
 
-    def start(self, argv, env, foreground=True, stdin=None):
+    def start(self, argv, env, foreground=True, stdin=None, group=None):
         """Starts `argv` as a job of its own; in the foreground, the terminal
-        is its. `stdin`: a descriptor to use instead of the terminal."""
+        is its. `stdin`: a descriptor to use instead of the terminal. `group`:
+        the job (process group) to join instead, as the second command of a
+        script or a pipeline joins the first one's."""
         pid = os.fork()
         if pid == 0:
             try:
-                os.setpgid(0, 0)
+                os.setpgid(0, group or 0)
                 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT leaves no core
-                if foreground:
+                if foreground and group is None:
                     os.tcsetpgrp(self.slave, os.getpid())
                 signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                # Python ignores these two, and an ignored signal stays so
+                # across exec; a shell starts its commands with the default.
+                signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
                 os.dup2(stdin if stdin is not None else self.slave, 0)
                 os.dup2(self.slave, 1)
                 os.dup2(self.slave, 2)
@@ -298,11 +304,11 @@ class TerminalSession:
             finally:
                 os._exit(127)
         try:
-            os.setpgid(pid, pid)
+            os.setpgid(pid, group or pid)
         except OSError as error:
             if error.errno not in (errno.EACCES, errno.ESRCH):
                 raise
-        if foreground:
+        if foreground and group is None:
             try:
                 os.tcsetpgrp(self.slave, pid)
             except OSError:
@@ -329,9 +335,13 @@ class TerminalSession:
 
     def kill(self, pid):
         try:
+            os.kill(pid, signal.SIGKILL)
             os.killpg(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        try:
             os.waitpid(pid, 0)
-        except (ProcessLookupError, ChildProcessError):
+        except ChildProcessError:
             pass
 
 
