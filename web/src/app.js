@@ -332,7 +332,7 @@ function showNotice(text) {
 
 async function updateFragment() {
   const fragment = await encodeScore(currentText());
-  history.replaceState(null, '', `#${fragment}`);
+  window.history.replaceState(null, '', `#${fragment}`);
 }
 
 function onDocChanged(update) {
@@ -424,5 +424,7 @@ async function start() {
   document.body.dataset.ready = 'yes';
 }
 
-window.quintoraPage = { view, player, render, check, loadText, stop };
+// For the browser tests: whether the last check is of the text as it is now.
+const settled = () => checked !== null && checked.text === currentText();
+window.quintoraPage = { view, player, render, check, loadText, stop, settled };
 start();
