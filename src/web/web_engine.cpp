@@ -135,9 +135,13 @@ void listParts(const ScoreArena& arena, const SoundTables& tables) {
     setWords(store.run.totalWordsLow, store.run.totalWordsHigh, start);
 }
 
-// The player's run from loading on: echo, compilation, tables, and with
-// `play` the sound into memory. Returns the exit status.
-int runScore(std::span<const std::uint8_t> bytes, bool play) {
+// How far a run goes.
+enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2 };
+
+// The player's run from loading on: echo, compilation, tables, and unless
+// only checking, the sound (kept in memory, or for the benchmarks mixed and
+// dropped). Returns the exit status.
+int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
     std::unique_ptr<Compilation> compilation;
     {
         const std::vector<std::uint8_t> text = makeScoreText(bytes);
@@ -162,11 +166,11 @@ int runScore(std::span<const std::uint8_t> bytes, bool play) {
     auto tables = std::make_unique<SoundTables>();
     buildSoundTables(compilation->state.waveDefinitions, *tables);
     listParts(compilation->arena, *tables);
-    if (play) {
+    if (mode != RunMode::Check) {
         TestDeviceOptions options;
         options.done = DonePolicy::AtWrite;
         options.recordCalls = false;
-        options.keepWords = true;
+        options.keepWords = mode == RunMode::Render;
         store.device = std::make_unique<TestWaveDevice>(options);
         NoKeyboard keyboard;
         {
@@ -185,15 +189,17 @@ int runScore(std::span<const std::uint8_t> bytes, bool play) {
 
 extern "C" {
 
-// Runs the player on `size` bytes of a score file at `bytes`. With `play` 0 it
-// stops after the tables (for the editor's checks), else it renders the sound.
-// The result stays valid until the next call.
-const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t size, int play) {
+// Runs the player on `size` bytes of a score file at `bytes`. `mode` 0 stops
+// after the tables (the editor's checks), 1 renders the sound into memory, 2
+// renders it and keeps nothing (the benchmarks). The result stays valid until
+// the next call.
+const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t size, int mode) {
     using namespace quintora;
     store = RunStore{};
     append(store.console, banner);
     try {
-        store.run.status = runScore(std::span<const std::uint8_t>(bytes, size), play != 0);
+        store.run.status =
+            runScore(std::span<const std::uint8_t>(bytes, size), static_cast<RunMode>(mode));
     } catch (const Failure& failure) {
         store.run.status = exitWithCode(failure.code);
     } catch (const std::bad_alloc&) {
