@@ -1,0 +1,121 @@
+// The engine in the browser gives the native programs' bytes: for every
+// example, a table of small scores (faults, line ends, the echo's edges) and
+// a few hundred generated scores, build-web/quintora.js's `render` equals
+// quintora-export's standard output, exit status and WAV data chunk.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import {
+  exampleFiles,
+  launch,
+  nativeExport,
+  renderInPage,
+  root,
+  serve,
+  sha256,
+} from './support.mjs';
+
+let server;
+let browser;
+let page;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+  page = await browser.context.newPage();
+  await page.goto(server.url);
+});
+
+after(async () => {
+  await browser.close();
+  server.close();
+});
+
+// Compares the engine with quintora-export on score files, in batches.
+async function compareFiles(files) {
+  for (let i = 0; i < files.length; i += 25) {
+    const batch = files.slice(i, i + 25);
+    const results = await renderInPage(
+      page,
+      batch.map((file) => fs.readFileSync(file)),
+    );
+    batch.forEach((file, n) => {
+      const native = nativeExport(file);
+      const web = results[n];
+      const name = path.basename(file);
+      assert.equal(web.status, native.status, `${name}: status`);
+      assert.deepEqual(web.console, native.console, `${name}: console bytes`);
+      assert.equal(web.pcmBytes, native.data.length, `${name}: sound length`);
+      assert.equal(web.pcm, sha256(native.data), `${name}: sound bytes`);
+    });
+  }
+}
+
+function scratchDir() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-web-scores-'));
+}
+
+test('every example sounds and prints as quintora-export', async () => {
+  await compareFiles(exampleFiles());
+});
+
+// Small scores with the places where the console or the status could differ.
+const cases = [
+  ['empty', ''],
+  ['two lines without end', 'A\nB'],
+  ['two lines with end', 'A\nB\n'],
+  ['crlf', '=A0 Q\r\n0 2 4 M\r\n'],
+  ['lone cr', 'Q 0\r2 M\n'],
+  ['ctrl-z ends the text', 'Q 0 2 M\x1Aq q q'],
+  ['twelve lines', Array.from({ length: 12 }, (_, i) => `/ line ${i + 1}`).join('\n') + '\nQ 0'],
+  ['error 2', 'Q 0 2 x 4 M\n'],
+  ['error 2 at the end', 'Q 0 =A'],
+  ['error 3', 'V6 0\n'],
+  ['error 4', 'P05 Q 0 M P05 Q 0\n'],
+  ['error 6', 'W. 0\n'],
+  ['error 7', 'S ' + '0 '.repeat(300) + 'M\n'],
+  ['error 8', '(' + 'S 0 V2 1 V3 2 V4 3 V5 4 '.repeat(40) + 'M)F\n'.repeat(1) + 'R00'],
+  ['repeat runs the lines ahead', 'Q\n(0\n2\n)3\nx\n'],
+  ['a tab', 'Q\t0\n'],
+  ['a 0xFF ends compilation', 'Q 0 2 M\xFFnot read'],
+  ['parts and replays', 'P01 =80 Q 0 2 4 M P02 H 7 M R01 R02 R01'],
+  ['waveforms and layout', 'JAS123456789 JER0001B4008 Z6 YA Q 0 V5 YE _ I F\' $ M'],
+];
+
+test('small scores print and sound as quintora-export', async () => {
+  const dir = scratchDir();
+  const files = cases.map(([name, text], i) => {
+    const file = path.join(dir, `case_${String(i).padStart(2, '0')}.qnt`);
+    fs.writeFileSync(file, Buffer.from(text, 'latin1'));
+    return file;
+  });
+  try {
+    await compareFiles(files);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+const generator = path.join(root, 'tests', 'support', 'generate_scores.py');
+
+test('generated scores sound as quintora-export', { skip: !fs.existsSync(generator) }, async () => {
+  const dir = scratchDir();
+  try {
+    const run = spawnSync('python3', [generator, '--seed', '2026', '--count', '300', '--out', dir], {
+      stdio: 'inherit',
+    });
+    assert.equal(run.status, 0, 'the generator runs');
+    const files = fs
+      .readdirSync(dir)
+      .filter((name) => name.endsWith('.qnt'))
+      .sort()
+      .map((name) => path.join(dir, name));
+    assert.ok(files.length >= 300, 'the generator wrote its scores');
+    await compareFiles(files);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

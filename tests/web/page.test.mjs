@@ -1,0 +1,206 @@
+// The page as a person uses it, in headless chromium: an example plays (the
+// words handed to Web Audio are quintora-export's, the status runs), Esc
+// stops, a typed fault is marked with its message, a shared link opens the
+// same score, a broken link keeps the last text, the WAV download is
+// quintora-export's file, and the folder works opened from the disk too.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
+import { examplesDir, launch, nativeExport, serve, webBuild } from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser.close();
+  server.close();
+});
+
+async function openPage(url = server.url) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready=yes]');
+  page.errors = errors;
+  return page;
+}
+
+// Waits until the page has checked the editor's text as it is now.
+async function settled(page) {
+  await page.waitForFunction(() => window.quintoraPage.settled());
+}
+
+async function chooseExample(page, name) {
+  await page.selectOption('#examples', name);
+  const text = fs.readFileSync(path.join(examplesDir, `${name}.qnt`), 'latin1');
+  await page.waitForFunction((t) => window.quintoraPage.view.state.doc.toString() === t, text);
+  await settled(page);
+}
+
+// The words of the buffers the player has handed to Web Audio, as bytes.
+function scheduledWords(page) {
+  return page.evaluate(() =>
+    window.quintoraPage.player.scheduled.map(({ word, buffer }) => {
+      const left = buffer.getChannelData(0);
+      const right = buffer.getChannelData(1);
+      let bytes = '';
+      for (let i = 0; i < buffer.length; i += 1) {
+        bytes += String.fromCharCode(Math.round(left[i] * 128 + 128), Math.round(right[i] * 128 + 128));
+      }
+      return { word, bytes: btoa(bytes) };
+    }),
+  );
+}
+
+function heard(page) {
+  return page.evaluate(() => Number(document.body.dataset.heard ?? 0));
+}
+
+test('an example plays the words of quintora-export, the status runs, Esc stops', async () => {
+  const page = await openPage();
+  await chooseExample(page, 'ode_to_joy');
+  const native = nativeExport(path.join(examplesDir, 'ode_to_joy.qnt'));
+  assert.equal(
+    await page.textContent('#console'),
+    native.console.toString('utf8'),
+    'the console view shows what the player prints',
+  );
+  await page.click('#play');
+  await page.waitForSelector('body[data-playing=yes]');
+  await page.waitForFunction(() => Number(document.body.dataset.heard ?? 0) > 0);
+  const first = await heard(page);
+  await page.waitForTimeout(600);
+  const later = await heard(page);
+  assert.ok(later > first, `the sound advances (${first} then ${later} words)`);
+  assert.match(await page.textContent('#status'), /^0:0\d \/ 0:53  part \d+ of 11/);
+
+  const buffers = await scheduledWords(page);
+  assert.ok(buffers.length >= 3, 'buffers are scheduled ahead');
+  for (const { word, bytes } of buffers) {
+    const got = Buffer.from(bytes, 'base64');
+    assert.deepEqual(got, native.data.subarray(word * 2, word * 2 + got.length), `words from ${word}`);
+  }
+
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('body[data-playing=no]');
+  assert.equal(await page.evaluate(() => window.quintoraPage.player.sources.length), 0, 'no buffer left');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a typed fault is marked at its line and column with its message', async () => {
+  const page = await openPage();
+  await chooseExample(page, 'twinkle');
+  // Line 3 of a new text: "Q 0 2 x 4 M", the x in column 7.
+  await page.evaluate(() => window.quintoraPage.loadText('', 'typed'));
+  await page.click('.cm-content');
+  await page.keyboard.type('/ typed\n=A0\nQ 0 2 x 4 M\n0 2 4');
+  await settled(page);
+  await page.waitForSelector('.cm-error-mark');
+  assert.equal(await page.textContent('.cm-error-mark'), 'x');
+  const line = await page.evaluate(() => {
+    const { view } = window.quintoraPage;
+    const mark = document.querySelector('.cm-error-mark');
+    return view.state.doc.lineAt(view.posAtDOM(mark)).number;
+  });
+  assert.equal(line, 3);
+  assert.equal(
+    await page.textContent('.cm-error-message'),
+    'error 2: expected an upper-case hex digit, a command or a note here',
+  );
+  assert.match(await page.textContent('#message'), /^line 3, column 7: error 2: /);
+  assert.match(await page.textContent('#console'), /\nerror 2 near line:3 col:7\n\n\nexit\(3\)\n$/);
+  assert.ok(await page.isDisabled('#play'), 'a score with a fault does not play');
+
+  // Mending it takes the mark away at once.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('End');
+  for (let i = 0; i < 4; i += 1) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Backspace');
+  await settled(page);
+  await page.waitForSelector('.cm-error-mark', { state: 'detached' });
+  assert.ok(!(await page.isDisabled('#play')));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+function fragmentOf(text) {
+  return 's=' + zlib.deflateRawSync(Buffer.from(text, 'utf8')).toString('base64url');
+}
+
+test('a shared link opens the same score; a broken one keeps the last text', async () => {
+  const text = fs.readFileSync(path.join(examplesDir, 'frere_jacques.qnt'), 'latin1');
+  // Someone's own text, typed earlier on this machine.
+  const own = await openPage();
+  await own.evaluate(() => window.quintoraPage.loadText('', 'typed'));
+  await own.click('.cm-content');
+  await own.keyboard.type('/ my own tune\nQ 0 2 4 M');
+  await settled(own);
+  await own.close();
+
+  const shared = await openPage(`${server.url}#${fragmentOf(text)}`);
+  await settled(shared);
+  assert.equal(await shared.evaluate(() => window.quintoraPage.view.state.doc.toString()), text);
+  const native = nativeExport(path.join(examplesDir, 'frere_jacques.qnt'));
+  assert.equal(await shared.textContent('#console'), native.console.toString('utf8'));
+  // The page's own link for the text decodes to it as well.
+  await shared.click('#share');
+  await shared.waitForFunction(() => location.hash.startsWith('#s='));
+  const link = await shared.evaluate(() => location.href);
+  await shared.close();
+  const again = await openPage(link);
+  assert.equal(await again.evaluate(() => window.quintoraPage.view.state.doc.toString()), text);
+  await again.close();
+
+  const broken = await openPage(`${server.url}#${fragmentOf(text).slice(0, 40)}@`);
+  assert.equal(await broken.evaluate(() => document.body.dataset.linkFailed), 'yes');
+  assert.match(await broken.textContent('#notice'), /does not hold a score/);
+  assert.equal(
+    await broken.evaluate(() => window.quintoraPage.view.state.doc.toString()),
+    '/ my own tune\nQ 0 2 4 M',
+    'the last text typed is shown',
+  );
+  await broken.close();
+});
+
+test('Download WAV gives the bytes of quintora-export', async () => {
+  const page = await openPage();
+  await chooseExample(page, 'noise_blues');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'noise_blues.wav');
+  const file = fs.readFileSync(await download.path());
+  const native = nativeExport(path.join(examplesDir, 'noise_blues.qnt'));
+  assert.equal(file.length, native.wav.length);
+  assert.ok(file.equals(native.wav), 'the same bytes');
+  await page.close();
+});
+
+test('the folder works opened from the disk', async () => {
+  const page = await openPage(pathToFileURL(path.join(webBuild, 'index.html')).href);
+  await chooseExample(page, 'chip_etude');
+  assert.match(await page.textContent('#message'), /^compiles: /);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a screenshot for the docs', async () => {
+  const page = await openPage();
+  await page.setViewportSize({ width: 1200, height: 660 });
+  await chooseExample(page, 'when_the_saints');
+  await page.click('#play');
+  await page.waitForFunction(() => Number(document.body.dataset.heard ?? 0) > 11025);
+  const out = process.env.QUINTORA_SCREENSHOT ?? path.join(webBuild, 'screenshot.png');
+  await page.screenshot({ path: out });
+  await page.keyboard.press('Escape');
+  assert.ok(fs.statSync(out).size > 10000);
+  await page.close();
+});

@@ -1,0 +1,142 @@
+// What the browser tests share: the built folder served on a private port,
+// Debian's chromium driven by playwright-core (no browser is downloaded), and
+// the native programs to compare with.
+import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const webBuild = path.resolve(process.env.QUINTORA_WEB_BUILD ?? path.join(root, 'build-web'));
+export const nativeBuild = path.resolve(process.env.QUINTORA_BUILD ?? path.join(root, 'build'));
+export const examplesDir = path.join(root, 'examples');
+
+// playwright-core is the page's development dependency, installed in web/.
+const requireFromWeb = createRequire(path.join(root, 'web', 'package.json'));
+const { chromium } = requireFromWeb('playwright-core');
+
+function findChromium() {
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('chromium not found on PATH (install Debian\'s chromium)');
+}
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.png': 'image/png',
+};
+
+// A static server for `dir` on 127.0.0.1 and a port the system picks.
+export async function serve(dir = webBuild) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+// Headless chromium with its own empty profile and no background traffic.
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    acceptDownloads: true,
+    viewport: { width: 1280, height: 800 },
+    args: [
+      '--headless',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export function sha256(bytes) {
+  return crypto.createHash('sha256').update(bytes).digest('hex');
+}
+
+// quintora-export on `score`: its standard output, status and the WAV file.
+export function nativeExport(score) {
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-web-')), 'out.wav');
+  const run = spawnSync(path.join(nativeBuild, 'quintora-export'), [score, out], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const wav = fs.existsSync(out) ? fs.readFileSync(out) : Buffer.alloc(0);
+  fs.rmSync(path.dirname(out), { recursive: true, force: true });
+  return { console: run.stdout, status: run.status, wav, data: dataChunk(wav) };
+}
+
+// The data chunk's bytes of a WAV file.
+export function dataChunk(wav) {
+  let at = 12;
+  while (at + 8 <= wav.length) {
+    const id = wav.toString('latin1', at, at + 4);
+    const size = wav.readUInt32LE(at + 4);
+    if (id === 'data') return wav.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size & 1);
+  }
+  return Buffer.alloc(0);
+}
+
+export function exampleFiles() {
+  return fs
+    .readdirSync(examplesDir)
+    .filter((name) => name.endsWith('.qnt'))
+    .sort()
+    .map((name) => path.join(examplesDir, name));
+}
+
+// Runs `render` of build-web/quintora.js in the page on each score's bytes and
+// gives back, per score, the console bytes, the status and the sound's digest.
+export async function renderInPage(page, scores) {
+  const inputs = scores.map((bytes) => Buffer.from(bytes).toString('base64'));
+  const results = await page.evaluate(async (encoded) => {
+    const { render } = await import('./quintora.js');
+    const hex = (buffer) =>
+      Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+    const out = [];
+    for (const text of encoded) {
+      const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+      const r = await render(bytes);
+      let consoleText = '';
+      for (const b of r.console) consoleText += String.fromCharCode(b);
+      out.push({
+        console: btoa(consoleText),
+        status: r.status,
+        pcmBytes: r.pcm.length,
+        pcm: hex(await crypto.subtle.digest('SHA-256', r.pcm)),
+      });
+    }
+    return out;
+  }, inputs);
+  return results.map((r) => ({ ...r, console: Buffer.from(r.console, 'base64') }));
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The browser player: installs what is missing, compiles the core to
+# WebAssembly with Debian's emscripten and bundles the page, leaving static
+# files only in build-web/ (open build-web/index.html, or serve the folder).
+#   bash tools/web.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash tools/install-deps.sh
+jobs=${QUINTORA_JOBS:-$(nproc)}
+
+# Debian's emscripten runs its JavaScript passes with the node on PATH and
+# wants Debian's node modules (acorn); a Node.js from elsewhere does not look
+# there by itself.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S . -B build-web-engine -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web-engine -j"$jobs"
+
+# The editor and the bundler, pinned by web/package-lock.json.
+(cd web && npm ci --no-audit --no-fund --loglevel=error)
+node web/build.mjs build-web-engine/quintora_engine.mjs build-web

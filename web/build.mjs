@@ -1,0 +1,76 @@
+// Bundles the page into a folder of static files:
+//   node web/build.mjs ENGINE OUT
+// ENGINE is the engine module from the emscripten build
+// (build-web-engine/quintora_engine.mjs), OUT the folder to fill (build-web).
+// OUT gets index.html, app.js (the page with the editor, the engine and the
+// examples in one classic script, so that it also runs from a local folder),
+// style.css, and quintora.js with quintora_engine.mjs for whoever embeds the
+// engine in a page of their own.
+import { build } from 'esbuild';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.dirname(here);
+const [engine, out] = process.argv.slice(2).map((p) => path.resolve(p));
+if (!engine || !out) {
+  console.error('usage: node web/build.mjs ENGINE OUT');
+  process.exit(1);
+}
+
+fs.rmSync(out, { recursive: true, force: true });
+fs.mkdirSync(out, { recursive: true });
+
+// The examples, in the menu's order (by file name), each with the title its
+// first comment line gives.
+function examples() {
+  const dir = path.join(root, 'examples');
+  return fs
+    .readdirSync(dir)
+    .filter((name) => name.endsWith('.qnt'))
+    .sort()
+    .map((name) => {
+      const text = fs.readFileSync(path.join(dir, name), 'latin1');
+      const first = text.split('\n', 1)[0].replace(/^\/\s*/, '');
+      const title = first.includes(':') ? first.slice(0, first.indexOf(':')) : name;
+      return { name: name.replace(/\.qnt$/, ''), title, text };
+    });
+}
+
+const inputs = {
+  name: 'quintora-inputs',
+  setup(b) {
+    b.onResolve({ filter: /^\.\/quintora_engine\.mjs$/ }, () => ({ path: engine }));
+    b.onResolve({ filter: /^quintora:examples$/ }, () => ({
+      path: 'examples',
+      namespace: 'quintora',
+    }));
+    b.onLoad({ filter: /.*/, namespace: 'quintora' }, () => ({
+      contents: `export default ${JSON.stringify(examples())};`,
+      loader: 'js',
+    }));
+  },
+};
+
+await build({
+  entryPoints: [path.join(here, 'src', 'app.js')],
+  bundle: true,
+  format: 'iife',
+  minify: true,
+  target: 'es2020',
+  outfile: path.join(out, 'app.js'),
+  plugins: [inputs],
+  logLevel: 'warning',
+  // The engine's loader asks for its own address; the wasm is inside it.
+  logOverride: { 'empty-import-meta': 'silent' },
+});
+
+fs.copyFileSync(path.join(here, 'index.html'), path.join(out, 'index.html'));
+fs.copyFileSync(path.join(here, 'style.css'), path.join(out, 'style.css'));
+fs.copyFileSync(path.join(here, 'src', 'quintora.js'), path.join(out, 'quintora.js'));
+fs.copyFileSync(engine, path.join(out, 'quintora_engine.mjs'));
+
+for (const name of fs.readdirSync(out).sort()) {
+  console.log(`${name}: ${fs.statSync(path.join(out, name)).size} bytes`);
+}

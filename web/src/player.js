@@ -1,0 +1,122 @@
+// Plays the mixer's words through Web Audio. The context runs at the mixer's
+// own 11025 Hz, so every word is one sample frame as it is (the browser
+// resamples for the card); there is no filter and no gain of ours. The words
+// are handed over in short buffers, scheduled back to back a few seconds
+// ahead of the clock, so a busy page does not make the sound stutter.
+import { sampleRate } from './quintora.js';
+
+const chunkWords = 4096; // about 0.37 s per buffer
+const aheadSeconds = 3;
+const topUpEveryMs = 100;
+
+// One word, left sample in the low byte, right in the high byte, unsigned
+// 8-bit around 128, as the float Web Audio plays.
+export function sampleValue(byte) {
+  return (byte - 128) / 128;
+}
+
+export class Player {
+  constructor() {
+    this.context = null;
+    this.sources = [];
+    this.timer = null;
+    this.playing = false;
+    this.onEnd = null;
+    // The buffers handed over, by first word (kept for the tests).
+    this.scheduled = [];
+  }
+
+  ensureContext() {
+    if (this.context === null) {
+      this.context = new AudioContext({ sampleRate, latencyHint: 'interactive' });
+    }
+    return this.context;
+  }
+
+  // Plays `pcm` (the data chunk's bytes) from word `fromWord` to its end.
+  async start(pcm, fromWord, onEnd) {
+    this.stop();
+    const context = this.ensureContext();
+    if (context.state !== 'running') {
+      await context.resume();
+    }
+    this.pcm = pcm;
+    this.totalWords = pcm.length / 2;
+    this.fromWord = fromWord;
+    this.nextWord = fromWord;
+    this.onEnd = onEnd;
+    this.scheduled = [];
+    // A little room for the first buffer to get there in time.
+    this.startTime = context.currentTime + 0.05;
+    this.playing = true;
+    this.topUp();
+    this.timer = setInterval(() => this.topUp(), topUpEveryMs);
+  }
+
+  topUp() {
+    if (!this.playing) {
+      return;
+    }
+    const context = this.context;
+    if (this.heardWords() >= this.totalWords) {
+      const onEnd = this.onEnd;
+      this.stop();
+      if (onEnd) onEnd();
+      return;
+    }
+    const horizon = context.currentTime + aheadSeconds;
+    while (this.nextWord < this.totalWords && this.timeOf(this.nextWord) < horizon) {
+      const count = Math.min(chunkWords, this.totalWords - this.nextWord);
+      const buffer = context.createBuffer(2, count, sampleRate);
+      const left = buffer.getChannelData(0);
+      const right = buffer.getChannelData(1);
+      const base = this.nextWord * 2;
+      for (let i = 0; i < count; i += 1) {
+        left[i] = sampleValue(this.pcm[base + 2 * i]);
+        right[i] = sampleValue(this.pcm[base + 2 * i + 1]);
+      }
+      const source = context.createBufferSource();
+      source.buffer = buffer;
+      source.connect(context.destination);
+      source.start(this.timeOf(this.nextWord));
+      source.onended = () => {
+        this.sources = this.sources.filter((s) => s !== source);
+      };
+      this.sources.push(source);
+      this.scheduled.push({ word: this.nextWord, buffer });
+      if (this.scheduled.length > 64) this.scheduled.shift();
+      this.nextWord += count;
+    }
+  }
+
+  timeOf(word) {
+    return this.startTime + (word - this.fromWord) / sampleRate;
+  }
+
+  // The word being heard now (the start word before the sound has begun).
+  heardWords() {
+    if (!this.playing) {
+      return 0;
+    }
+    const elapsed = Math.max(0, this.context.currentTime - this.startTime);
+    return Math.min(this.totalWords, this.fromWord + Math.floor(elapsed * sampleRate));
+  }
+
+  stop() {
+    this.playing = false;
+    if (this.timer !== null) {
+      clearInterval(this.timer);
+      this.timer = null;
+    }
+    for (const source of this.sources) {
+      source.onended = null;
+      try {
+        source.stop();
+      } catch {
+        // not started yet: nothing to stop
+      }
+      source.disconnect();
+    }
+    this.sources = [];
+  }
+}

@@ -1,0 +1,123 @@
+// The Quintora engine for the browser: the player's compiler, sound tables and
+// mixer, compiled to WebAssembly from the same sources as the native programs.
+// See docs/web.md for the API.
+import createQuintoraEngine from './quintora_engine.mjs';
+
+let engine = null;
+
+function loadEngine() {
+  if (engine === null) {
+    engine = createQuintoraEngine();
+  }
+  return engine;
+}
+
+// Field order of the engine's run record (32-bit words); see src/web/web_engine.cpp.
+const field = {
+  status: 0,
+  console: 1,
+  consoleBytes: 2,
+  pcm: 3,
+  pcmBytes: 4,
+  errorCode: 5,
+  errorLine: 6,
+  errorColumn: 7,
+  errorTrueLine: 8,
+  errorTrueColumn: 9,
+  errorText: 10,
+  totalWordsLow: 11,
+  totalWordsHigh: 12,
+  parts: 13,
+  partCount: 14,
+  measures: 15,
+  measureCount: 16,
+};
+const partWords = 6;
+const measureWords = 4;
+
+function cString(heap, address) {
+  let end = address;
+  while (heap[end] !== 0) {
+    end += 1;
+  }
+  return new TextDecoder().decode(heap.subarray(address, end));
+}
+
+function wordCount(low, high) {
+  return high * 0x100000000 + low;
+}
+
+// One run of the player on the bytes of a score file; `play` also renders
+// the sound.
+async function run(bytes, play) {
+  if (!(bytes instanceof Uint8Array)) {
+    throw new TypeError('quintora: the score must be a Uint8Array of the file\'s bytes');
+  }
+  const m = await loadEngine();
+  const input = m._quintoraAllocate(bytes.length);
+  m.HEAPU8.set(bytes, input);
+  let record;
+  try {
+    record = m._quintoraRun(input, bytes.length, play ? 1 : 0);
+  } finally {
+    m._quintoraFree(input);
+  }
+  // Views are taken after the run: memory may have grown during it.
+  const heap = m.HEAPU8;
+  const words = new Uint32Array(heap.buffer, record, 17);
+  const signed = new Int32Array(heap.buffer, record, 17);
+  const at = (name) => words[field[name]];
+  const result = {
+    status: signed[field.status],
+    console: heap.slice(at('console'), at('console') + at('consoleBytes')),
+    pcm: play ? heap.slice(at('pcm'), at('pcm') + at('pcmBytes')) : new Uint8Array(0),
+    error: null,
+    totalWords: wordCount(at('totalWordsLow'), at('totalWordsHigh')),
+    parts: [],
+    measures: [],
+  };
+  if (result.status === 3) {
+    result.error = {
+      code: signed[field.errorCode],
+      line: signed[field.errorLine],
+      column: signed[field.errorColumn],
+      trueLine: signed[field.errorTrueLine],
+      trueColumn: signed[field.errorTrueColumn],
+      text: cString(heap, at('errorText')),
+    };
+  }
+  const parts = new Uint32Array(heap.buffer, at('parts'), at('partCount') * partWords);
+  for (let i = 0; i < parts.length; i += partWords) {
+    result.parts.push({
+      start: wordCount(parts[i], parts[i + 1]),
+      words: wordCount(parts[i + 2], parts[i + 3]),
+      number: parts[i + 4],
+      id: parts[i + 5],
+    });
+  }
+  const measures = new Uint32Array(heap.buffer, at('measures'), at('measureCount') * measureWords);
+  for (let i = 0; i < measures.length; i += measureWords) {
+    result.measures.push({
+      start: wordCount(measures[i], measures[i + 1]),
+      from: measures[i + 2],
+      to: measures[i + 3],
+    });
+  }
+  // The sound has been copied out: let the engine's copy go.
+  m._quintoraRelease();
+  return result;
+}
+
+// Compiles the score and renders its whole sound, as `quintora-export` does.
+export function render(bytes) {
+  return run(bytes, true);
+}
+
+// Compiles the score and builds its tables, without rendering the sound: the
+// console, the status, the error and the score's length and parts.
+export function check(bytes) {
+  return run(bytes, false);
+}
+
+// Words per second of the sound: one word is one stereo sample.
+export const sampleRate = 11025;
