@@ -156,6 +156,7 @@ int AlsaStream::recover(int code) {
             const int prepared = snd_pcm_prepare(pcm_);
             if (prepared == 0) {
                 underruns_.fetch_add(1);
+                played_.store(written_);  // run dry: all that was written has been heard
             }
             return prepared;
         }
@@ -236,7 +237,9 @@ void AlsaStream::countPlayed() {
         delay = 0;  // not running (or run dry): nothing is still to be heard
     }
     delay = std::min<snd_pcm_sframes_t>(delay, static_cast<snd_pcm_sframes_t>(written_));
-    played_.store(written_ - static_cast<std::uint64_t>(delay));
+    // Never back: after a recovery (a pause with Ctrl-Z among them) the
+    // delay a sound server reports can for a while count more than it holds.
+    played_.store(std::max(played_.load(), written_ - static_cast<std::uint64_t>(delay)));
 }
 
 void AlsaStream::startIfWaiting() {
