@@ -298,5 +298,47 @@ TEST_F(FileWaveDeviceTest, FinishedFileHasTheUsualMode) {
     EXPECT_TRUE(wavData(readBytes(target)).empty());
 }
 
+TEST_F(FileWaveDeviceTest, DeviceIsWrittenInPlace) {
+    struct stat before {};
+
+    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    const testing::ArenaBuilder score = longScore();
+    // The FLAC name reaches /dev/null through a link in the test's folder.
+    fs::create_symlink("/dev/null", folder / "x.flac");
+    for (const fs::path& target : {fs::path("/dev/null"), folder / "x.flac"}) {
+        SCOPED_TRACE(target.string());
+        FileWaveDevice device(target, 100000);
+        renderToFile(score.arena(), device);
+        EXPECT_TRUE(device.finished()) << device.lastError();
+
+        struct stat after {};
+
+        ASSERT_EQ(::stat("/dev/null", &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"x.flac"});
+    EXPECT_TRUE(fs::is_symlink(folder / "x.flac"));
+}
+
+TEST_F(FileWaveDeviceTest, PipeIsRefusedAtOpenAndStaysAPipe) {
+    const fs::path target = folder / "pipe.wav";
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    FileWaveDevice device(target, 10);
+    NoKeyboard keyboard;
+    WaveOutput output(device, keyboard);
+    try {
+        output.submitBlock(nullptr, 0);
+        FAIL() << "the open was not refused";
+    } catch (const OutputFailure& failure) {
+        EXPECT_EQ(failure.kind, OutputFailureKind::DeviceRefused);
+        EXPECT_EQ(failure.detail.rfind("cannot write " + target.string() + ": a pipe", 0), 0u)
+            << failure.detail;
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"pipe.wav"});
+    EXPECT_TRUE(fs::is_fifo(target));
+}
+
 }  // namespace
 }  // namespace quintora

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,6 +301,61 @@ TEST_F(ExportTest, ExistingTargetIsReplacedWhole) {
     const ProcessResult r = exportScore({score, target});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dataChunk(readBytes(target)), mixerBytes(songText));
+}
+
+// What a name is on disk: its file (device and inode), type and device number.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t type = 0;
+    dev_t deviceNumber = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const fs::path& path) {
+    struct stat info {};
+
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return {info.st_dev, info.st_ino, static_cast<mode_t>(info.st_mode & S_IFMT), info.st_rdev};
+}
+
+TEST_F(ExportTest, FileThatIsNotRegularIsWrittenInPlaceOrRefusedButNeverReplaced) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path fifo = folder / "out" / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+
+    struct Case {
+        fs::path target;
+        int status;
+        std::string reason;  // after "quintora-export: cannot write TARGET: "
+    };
+
+    const std::vector<Case> cases{
+        {"/dev/null", 0, ""},
+        {"/dev/full", 4, std::strerror(ENOSPC)},
+        {fifo, 4, "a pipe cannot take a sound file, whose header is completed last; name a file"},
+        {folder / "out" / "pipe.flac", 4, ""},  // the same pipe, as FLAC
+    };
+    ASSERT_EQ(::symlink(fifo.c_str(), (folder / "out" / "pipe.flac").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        if (!fs::exists(c.target)) {
+            continue;  // a system without /dev/full
+        }
+        const FileIdentity before = identityOf(c.target);
+        const ProcessResult r = exportScore({score, c.target});
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            const std::string start = "quintora-export: cannot write " + c.target.string() + ": ";
+            EXPECT_EQ(r.err.rfind(start + c.reason, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+        EXPECT_EQ(identityOf(c.target), before);
+    }
+    EXPECT_EQ(outNames(), (std::vector<std::string>{"pipe.flac", "pipe.wav"}));
 }
 
 }  // namespace
