@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
     setup.useScore = [argv](const quintora::CompiledScore& score,
                             const quintora::SoundTables& tables) {
-        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables));
+        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables),
+                                        argv[1]);
         quintora::NoKeyboard keyboard;
         quintora::RenderOutcome outcome;
         {

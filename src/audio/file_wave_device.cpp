@@ -36,8 +36,11 @@ SoundFileKind chooseSoundFileKind(const std::string& path, std::uint64_t dataByt
 // bytes as they come; finished by close(), which renames it into place.
 class FileStream final : public StreamBackend {
 public:
-    FileStream(std::string path, SoundFileKind kind, std::uint64_t wavLimit)
-        : path_(std::move(path)), kind_(kind), wavLimit_(wavLimit) {}
+    FileStream(std::string path, std::string scorePath, SoundFileKind kind, std::uint64_t wavLimit)
+        : path_(std::move(path)),
+          scorePath_(std::move(scorePath)),
+          kind_(kind),
+          wavLimit_(wavLimit) {}
 
     ~FileStream() override { discard(); }
 
@@ -66,6 +69,7 @@ private:
     void discard();
 
     std::string path_;
+    std::string scorePath_;
     SoundFileKind kind_;
     std::uint64_t wavLimit_;
     OutputFile out_;
@@ -84,7 +88,7 @@ void FileStream::discard() {
 }
 
 bool FileStream::open(const WaveFormat& format) {
-    if (!out_.open(path_)) {
+    if (!out_.open(path_, scorePath_)) {
         error_ = out_.error();
         return false;
     }
@@ -163,10 +167,11 @@ bool FileStream::close() {
     return true;
 }
 
-FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords,
+FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords, std::string scorePath,
                                std::uint64_t wavLimit)
     : FileWaveDevice(std::make_unique<FileStream>(
-          path, chooseSoundFileKind(path, 2 * expectedWords, wavLimit), wavLimit)) {}
+          path, std::move(scorePath), chooseSoundFileKind(path, 2 * expectedWords, wavLimit),
+          wavLimit)) {}
 
 FileWaveDevice::FileWaveDevice(std::unique_ptr<FileStream>&& stream)
     : FileWaveDevice(stream.get(), std::move(stream)) {}

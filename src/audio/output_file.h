@@ -26,9 +26,10 @@ public:
     // Opens `path` for writing. False, with error() saying why for a person,
     // when it cannot or must not be written: a folder, a pipe or a terminal
     // (a sound file's header is finished at its start once the sound is
-    // written, which needs a file that can seek). Nothing is created before
-    // every check has passed.
-    bool open(const std::string& path);
+    // written, which needs a file that can seek), or the same file as `keep`
+    // (the score the sound is made from) under any name. Nothing is created
+    // before every check has passed.
+    bool open(const std::string& path, const std::string& keep = {});
 
     // The descriptor to write through; valid after a successful open().
     int descriptor() const { return descriptor_; }

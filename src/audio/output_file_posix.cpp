@@ -51,7 +51,7 @@ bool OutputFile::fail(std::string why) {
     return false;
 }
 
-bool OutputFile::open(const std::string& path) {
+bool OutputFile::open(const std::string& path, const std::string& keep) {
     path_ = path;
     error_.clear();
 
@@ -61,6 +61,14 @@ bool OutputFile::open(const std::string& path) {
     if (exists) {
         if (std::string why = refusalFor(existing.st_mode); !why.empty()) {
             return fail(std::move(why));
+        }
+
+        struct stat kept {};
+
+        // The same file under another name too: a hard link, a symlink, "./".
+        if (!keep.empty() && ::stat(keep.c_str(), &kept) == 0 && kept.st_dev == existing.st_dev &&
+            kept.st_ino == existing.st_ino) {
+            return fail("it is the score being exported");
         }
         if (!S_ISREG(existing.st_mode)) {
             return openInPlace();

@@ -166,7 +166,7 @@ TEST_F(FileWaveDeviceTest, SoundLongerThanAWavCanHoldIsWrittenAsRf64) {
     // The limit is lowered so that a short score stands in for 4 GiB of sound.
     const testing::ArenaBuilder score = longScore();
     const fs::path target = folder / "song.wav";
-    FileWaveDevice device(target, 100000, 1000);
+    FileWaveDevice device(target, 100000, {}, 1000);
     EXPECT_EQ(device.kind(), SoundFileKind::Rf64);
     const std::vector<std::uint16_t> words = renderToFile(score.arena(), device);
     ASSERT_TRUE(device.finished()) << device.lastError();
@@ -241,7 +241,7 @@ TEST_F(FileWaveDeviceTest, UnfinishedFileIsRemovedAndTheOldTargetStays) {
 
 TEST_F(FileWaveDeviceTest, LongerThanExpectedNeverWritesAWrappedWav) {
     const fs::path target = folder / "song.wav";
-    FileWaveDevice device(target, 10, 100);
+    FileWaveDevice device(target, 10, {}, 100);
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
     // The block past the limit is refused by the writer: every later call
@@ -338,6 +338,20 @@ TEST_F(FileWaveDeviceTest, PipeIsRefusedAtOpenAndStaysAPipe) {
     }
     EXPECT_EQ(names(), std::vector<std::string>{"pipe.wav"});
     EXPECT_TRUE(fs::is_fifo(target));
+}
+
+TEST_F(FileWaveDeviceTest, ScoreFileIsNeverWrittenOver) {
+    const fs::path score = folder / "song.qnt";
+    std::ofstream(score) << "Q024";
+    fs::create_hard_link(score, folder / "song.wav");
+    FileWaveDevice device(folder / "song.wav", 10, score);
+    NoKeyboard keyboard;
+    WaveOutput output(device, keyboard);
+    EXPECT_THROW(output.submitBlock(nullptr, 0), OutputFailure);
+    EXPECT_EQ(device.lastError(), "cannot write " + (folder / "song.wav").string() +
+                                      ": it is the score being exported");
+    EXPECT_EQ(names(), (std::vector<std::string>{"song.qnt", "song.wav"}));
+    EXPECT_EQ(readBytes(score), (std::vector<std::uint8_t>{'Q', '0', '2', '4'}));
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ protected:
 
     void TearDown() override { fs::remove_all(folder); }
 
-    // Runs `argv` with stdin from /dev/null, stdout and stderr captured.
-    ProcessResult run(const std::vector<std::string>& argv) {
+    // Runs `argv` with stdin from /dev/null, stdout and stderr captured, in
+    // `workingFolder` when one is given.
+    ProcessResult run(const std::vector<std::string>& argv, const fs::path& workingFolder = {}) {
         const fs::path out = folder / "stdout";
         const fs::path err = folder / "stderr";
         posix_spawn_file_actions_t actions;
@@ -65,6 +66,9 @@ protected:
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        if (!workingFolder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        }
         std::vector<char*> args;
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
@@ -86,10 +90,11 @@ protected:
         return result;
     }
 
-    ProcessResult exportScore(const std::vector<std::string>& arguments) {
+    ProcessResult exportScore(const std::vector<std::string>& arguments,
+                              const fs::path& workingFolder = {}) {
         std::vector<std::string> argv{QUINTORA_EXPORT_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return run(argv);
+        return run(argv, workingFolder);
     }
 
     ProcessResult play(const std::vector<std::string>& arguments) {
@@ -356,6 +361,42 @@ TEST_F(ExportTest, FileThatIsNotRegularIsWrittenInPlaceOrRefusedButNeverReplaced
         EXPECT_EQ(identityOf(c.target), before);
     }
     EXPECT_EQ(outNames(), (std::vector<std::string>{"pipe.flac", "pipe.wav"}));
+}
+
+TEST_F(ExportTest, ScoreItselfAsTargetIsRefusedUnderAnyName) {
+    const fs::path out = folder / "out";
+    std::ofstream(out / "score.qnt", std::ios::binary) << songText;
+    fs::create_hard_link(out / "score.qnt", out / "hard.wav");
+    fs::create_symlink("score.qnt", out / "link.wav");
+    fs::create_symlink("score.qnt", out / "link.qnt");
+    const std::vector<std::string> before = outNames();
+
+    struct Case {
+        std::string score;
+        std::string target;
+    };
+
+    const std::vector<Case> cases{
+        {"score.qnt", "score.qnt"},
+        {"score.qnt", "./score.qnt"},
+        {"score.qnt", (out / "score.qnt").string()},
+        {"./score.qnt", "score.qnt"},
+        {"score.qnt", "hard.wav"},
+        {"score.qnt", "link.wav"},
+        {"link.qnt", "score.qnt"},
+        {"link.qnt", "hard.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score + " " + c.target);
+        const ProcessResult r = exportScore({c.score, c.target}, out);
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "quintora-export: cannot write " + c.target +
+                             ": it is the score being exported\n");
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), exitLine4.size())), exitLine4);
+        EXPECT_EQ(outNames(), before);
+        EXPECT_EQ(readText(out / "score.qnt"), songText);
+        EXPECT_TRUE(fs::is_symlink(out / "link.wav"));
+    }
 }
 
 }  // namespace
