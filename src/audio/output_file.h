@@ -12,8 +12,9 @@ namespace quintora {
 // A regular file (or a name that does not exist yet) is written under a
 // temporary name in the same folder and renamed over the name only when it
 // is finished, so that until then, and after any failure, what was there
-// stays. A device that can seek (/dev/null) is written in place: it is
-// never replaced.
+// stays. The file it replaces passes on its mode and, where the system
+// allows, its owner; a symlink is written through, to the file it names. A device that can seek
+// (/dev/null) is written in place: it is never replaced.
 class OutputFile {
 public:
     OutputFile() = default;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,44 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string inFolderOf(const std::string& path, const std::string& name) {
+    const std::string folder = folderOf(path);
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The name that writing through `path` reaches: symlinks followed to the
+// last one's target, so that the rename replaces the file and the link stays
+// a link. A dangling link gives the name its target is to have.
+std::string followLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {  // a loop was refused by stat already
+
+        struct stat info {};
+
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = target.front() == '/' ? target : inFolderOf(path, target);
+    }
+    return path;
+}
+
+// The new file takes the replaced one's owner, where the system lets it
+// (the owner for root, the group for a member of it), then its mode, which
+// a change of owner could have cut down.
+void takeOwnerAndMode(int descriptor, const struct stat& replaced) {
+    if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
+        [[maybe_unused]] const int ignored =
+            ::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    ::fchmod(descriptor, replaced.st_mode & 07777);
 }
 
 // Why a file of this type is not written, or empty when it can be tried.
@@ -74,7 +113,13 @@ bool OutputFile::open(const std::string& path, const std::string& keep) {
             return openInPlace();
         }
     }
-    return openTemporary();
+    if (!openTemporary()) {
+        return false;
+    }
+    if (exists) {
+        takeOwnerAndMode(descriptor_, existing);
+    }
+    return true;
 }
 
 bool OutputFile::openInPlace() {
@@ -94,7 +139,7 @@ bool OutputFile::openInPlace() {
 }
 
 bool OutputFile::openTemporary() {
-    finalPath_ = path_;
+    finalPath_ = followLinks(path_);
     // The temporary file sits beside the target so that the final rename
     // stays on one file system; mkstemp makes its name unique and safe.
     const std::string folder = folderOf(finalPath_);
@@ -108,7 +153,7 @@ bool OutputFile::openTemporary() {
     }
     tempPath_ = pattern;
     descriptor_ = fd;
-    // mkstemp gives 0600; the finished file gets the usual mode.
+    // mkstemp gives 0600; a new file gets the usual mode.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -352,6 +353,76 @@ TEST_F(FileWaveDeviceTest, ScoreFileIsNeverWrittenOver) {
                                       ": it is the score being exported");
     EXPECT_EQ(names(), (std::vector<std::string>{"song.qnt", "song.wav"}));
     EXPECT_EQ(readBytes(score), (std::vector<std::uint8_t>{'Q', '0', '2', '4'}));
+}
+
+// Writes a score of ten words to `target`; true when the device finished.
+bool exportTen(const fs::path& target) {
+    FileWaveDevice device(target, 10);
+    NoKeyboard keyboard;
+    {
+        WaveOutput output(device, keyboard);
+        std::uint16_t* block = output.submitBlock(nullptr, 0);
+        std::fill_n(block, 10, std::uint16_t{0x8080});
+        block = output.submitBlock(block, 10);
+        output.submitBlock(block, -1);
+    }
+    return device.finished();
+}
+
+TEST_F(FileWaveDeviceTest, ReplacedFileKeepsItsModeAndOwner) {
+    const mode_t old = ::umask(022);
+
+    struct Case {
+        mode_t mode;
+        uid_t owner;  // root only gives a file away
+    };
+
+    std::vector<Case> cases{{0600, ::geteuid()}, {0640, ::geteuid()}, {0444, ::geteuid()}};
+    if (::geteuid() == 0) {
+        cases.push_back({0600, 4321});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.mode << std::dec << " " << c.owner);
+        const fs::path target = folder / "song.wav";
+        std::ofstream(target) << "old";
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(target.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_TRUE(exportTen(target));
+
+        struct stat info {};
+
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(wavData(readBytes(target)).size(), 20u);
+    }
+    ::umask(old);
+}
+
+TEST_F(FileWaveDeviceTest, SymlinkIsWrittenThroughAndStaysALink) {
+    fs::create_directory(folder / "real");
+    std::ofstream(folder / "real" / "song.wav") << "old";
+
+    struct Case {
+        const char* link;
+        const char* pointsTo;
+        const char* file;  // the file that receives the sound
+    };
+
+    const std::vector<Case> cases{
+        {"link.wav", "real/song.wav", "real/song.wav"},
+        {"chain.wav", "link.wav", "real/song.wav"},  // a link to a link
+        {"dangling.wav", "real/new.wav", "real/new.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.pointsTo, folder / c.link);
+        ASSERT_TRUE(exportTen(folder / c.link));
+        EXPECT_TRUE(fs::is_symlink(folder / c.link));
+        EXPECT_EQ(fs::read_symlink(folder / c.link), c.pointsTo);
+        EXPECT_EQ(wavData(readBytes(folder / c.file)).size(), 20u);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"chain.wav", "dangling.wav", "link.wav", "real"}));
 }
 
 }  // namespace

@@ -325,6 +325,27 @@ FileIdentity identityOf(const fs::path& path) {
     return {info.st_dev, info.st_ino, static_cast<mode_t>(info.st_mode & S_IFMT), info.st_rdev};
 }
 
+TEST_F(ExportTest, ReplacedFileKeepsItsModeAndALinkStaysALink) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path target = folder / "out" / "song.wav";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    fs::create_symlink("song.wav", folder / "out" / "link.wav");
+    for (const char* name : {"song.wav", "link.wav"}) {
+        SCOPED_TRACE(name);
+        const ProcessResult r = exportScore({score, folder / "out" / name});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        struct stat info {};
+
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(dataChunk(readBytes(target)), mixerBytes(songText));
+        EXPECT_TRUE(fs::is_symlink(folder / "out" / "link.wav"));
+        EXPECT_EQ(outNames(), (std::vector<std::string>{"link.wav", "song.wav"}));
+    }
+}
+
 TEST_F(ExportTest, FileThatIsNotRegularIsWrittenInPlaceOrRefusedButNeverReplaced) {
     const fs::path score = writeScore("song.qnt", songText);
     const fs::path fifo = folder / "out" / "pipe.wav";
