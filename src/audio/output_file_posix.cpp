@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "audio/output_file.h"
 
@@ -53,6 +55,23 @@ std::string followLinks(std::string path) {
     return path;
 }
 
+// The temporary file's name: "." + the target's name + ".XXXXXX" for
+// mkstemp, the target's name cut short when the whole would be longer than
+// the folder's file system allows (at a character's start, for a person
+// who sees it).
+std::string temporaryPattern(const std::string& folder, const std::string& name) {
+    constexpr std::size_t added = std::string_view(".").size() + std::string_view(".XXXXXX").size();
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax =
+        limit > static_cast<long>(added) ? static_cast<std::size_t>(limit) : 255;
+    std::size_t kept = std::min(name.size(), nameMax - added);
+    while (kept > 0 && kept < name.size() &&
+           (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
+        --kept;  // a UTF-8 continuation byte
+    }
+    return (folder.back() == '/' ? folder : folder + "/") + "." + name.substr(0, kept) + ".XXXXXX";
+}
+
 // The new file takes the replaced one's owner, where the system lets it
 // (the owner for root, the group for a member of it), then its mode, which
 // a change of owner could have cut down.
@@ -97,6 +116,11 @@ bool OutputFile::open(const std::string& path, const std::string& keep) {
     struct stat existing {};
 
     const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        // A name too long, a folder that cannot be searched, a link loop:
+        // found now, not at the rename after the whole sound is written.
+        return fail(std::strerror(errno));
+    }
     if (exists) {
         if (std::string why = refusalFor(existing.st_mode); !why.empty()) {
             return fail(std::move(why));
@@ -143,8 +167,7 @@ bool OutputFile::openTemporary() {
     // The temporary file sits beside the target so that the final rename
     // stays on one file system; mkstemp makes its name unique and safe.
     const std::string folder = folderOf(finalPath_);
-    std::string pattern =
-        folder + (folder.back() == '/' ? "." : "/.") + nameOf(finalPath_) + ".XXXXXX";
+    std::string pattern = temporaryPattern(folder, nameOf(finalPath_));
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         const int saved = errno;

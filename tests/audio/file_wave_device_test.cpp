@@ -425,5 +425,19 @@ TEST_F(FileWaveDeviceTest, SymlinkIsWrittenThroughAndStaysALink) {
     EXPECT_EQ(names(), (std::vector<std::string>{"chain.wav", "dangling.wav", "link.wav", "real"}));
 }
 
+TEST_F(FileWaveDeviceTest, NamesUpToTheLongestTheFileSystemTakesWork) {
+    const std::string e = "\xc3\xa9";  // two bytes, one character
+    for (const std::string& name :
+         {std::string(247, 'a') + ".wav" + std::string(4, 'b'), std::string(251, 'a') + ".wav",
+          std::string(245, 'a') + e + e + e + ".wav", std::string(244, 'a') + e + e + e + ".wav"}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        ASSERT_TRUE(exportTen(folder / name));
+        EXPECT_EQ(names(), std::vector<std::string>{name});
+        EXPECT_EQ(wavData(readBytes(folder / name)).size(), 20u);
+        fs::remove(folder / name);
+    }
+}
+
 }  // namespace
 }  // namespace quintora

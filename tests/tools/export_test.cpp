@@ -346,6 +346,22 @@ TEST_F(ExportTest, ReplacedFileKeepsItsModeAndALinkStaysALink) {
     }
 }
 
+TEST_F(ExportTest, NameOfUpTo255BytesIsWrittenAndALongerOneRefusedAtOnce) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const std::string longest = std::string(251, 'n') + ".wav";
+    ProcessResult r = exportScore({score, folder / "out" / longest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dataChunk(readBytes(folder / "out" / longest)), mixerBytes(songText));
+    EXPECT_EQ(outNames(), std::vector<std::string>{longest});
+
+    const fs::path tooLong = folder / "out" / ("n" + longest);
+    r = exportScore({score, tooLong});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "quintora-export: cannot write " + tooLong.string() + ": " +
+                         std::strerror(ENAMETOOLONG) + "\n");
+    EXPECT_EQ(outNames(), std::vector<std::string>{longest});
+}
+
 TEST_F(ExportTest, FileThatIsNotRegularIsWrittenInPlaceOrRefusedButNeverReplaced) {
     const fs::path score = writeScore("song.qnt", songText);
     const fs::path fifo = folder / "out" / "pipe.wav";
