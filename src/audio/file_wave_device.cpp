@@ -151,8 +151,15 @@ bool FileStream::close() {
     if (file_ == nullptr) {
         return error_.empty();
     }
-    // sf_close writes the final sizes into the header.
     errno = 0;
+    if (kind_ == SoundFileKind::Flac && bytesWritten_ == 0) {
+        // libsndfile starts the FLAC encoder, which writes the stream's
+        // header, at the first samples: with none, the file would stay empty.
+        // A stream of no frames is a valid FLAC file, as a WAV file with an
+        // empty data chunk is.
+        sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+    // sf_close writes the final sizes into the header.
     const int status = sf_close(file_);
     file_ = nullptr;
     if (status != 0) {

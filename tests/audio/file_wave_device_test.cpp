@@ -439,5 +439,33 @@ TEST_F(FileWaveDeviceTest, NamesUpToTheLongestTheFileSystemTakesWork) {
     }
 }
 
+TEST_F(FileWaveDeviceTest, FlacWithoutSoundIsAValidEmptyStream) {
+    const fs::path target = folder / "empty.flac";
+    FileWaveDevice device(target, 0);
+    NoKeyboard keyboard;
+    {
+        WaveOutput output(device, keyboard);
+        std::uint16_t* block = output.submitBlock(nullptr, 0);
+        block = output.submitBlock(block, 0);
+        output.submitBlock(block, -1);
+    }
+    ASSERT_TRUE(device.finished()) << device.lastError();
+    const std::vector<std::uint8_t> file = readBytes(target);
+    ASSERT_GE(file.size(), 42u);  // the marker and the stream information
+    EXPECT_EQ(std::memcmp(file.data(), "fLaC", 4), 0);
+
+    SF_INFO info{};
+    SNDFILE* decoded = sf_open(target.c_str(), SFM_READ, &info);
+    ASSERT_NE(decoded, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_S8);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 11025);
+    // A FLAC stream has no way to say "no samples" but by having no frames:
+    // its length is unknown, and reading it ends at once.
+    short samples[16];
+    EXPECT_EQ(sf_read_short(decoded, samples, 16), 0);
+    sf_close(decoded);
+}
+
 }  // namespace
 }  // namespace quintora

@@ -246,6 +246,32 @@ TEST_F(ExportTest, EmptyScoreGivesAnEmptyWav) {
     EXPECT_TRUE(dataChunk(file).empty());
 }
 
+TEST_F(ExportTest, EmptyScoreGivesAFlacStreamWithNoSamples) {
+    const fs::path score = writeScore("empty.qnt", "");
+    const fs::path target = folder / "out" / "empty.flac";
+    const ProcessResult r = exportScore({score, target});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(target.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_S8);
+    short samples[16];
+    EXPECT_EQ(sf_read_short(file, samples, 16), 0);
+    sf_close(file);
+
+    // The reference decoder tests it (it only warns that the length, 0, is
+    // the value FLAC uses for "unknown") and decodes it to an empty WAV.
+    ASSERT_EQ(::access("/usr/bin/flac", X_OK), 0) << "flac is in tools/packages.txt";
+    const ProcessResult test = run({"/usr/bin/flac", "-t", "-s", target});
+    EXPECT_EQ(test.status, 0) << test.err;
+    const fs::path wav = folder / "decoded.wav";
+    const ProcessResult decode = run({"/usr/bin/flac", "-d", "-s", "-f", "-o", wav, target});
+    ASSERT_EQ(decode.status, 0) << decode.err;
+    EXPECT_EQ(readBytes(wav).size(), 44u);
+    EXPECT_TRUE(dataChunk(readBytes(wav)).empty());
+}
+
 TEST_F(ExportTest, CompileErrorIsReportedAsByThePlayerAndWritesNothing) {
     const fs::path score = writeScore("bad.qnt", "Q024\nV9 0\n");
     const fs::path target = folder / "out" / "bad.wav";
