@@ -4,11 +4,14 @@
 // the disk allows: no pacing, no keyboard.
 #include "audio/file_wave_device.h"
 #include "audio/keyboard.h"
+#include "audio/unfinished_file.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
 #include "driver/run_program.h"
 
 int main(int argc, char** argv) {
+    // Ctrl-C, a kill or a closed terminal leave no hidden temporary file.
+    quintora::removeUnfinishedFileOnSignals();
     quintora::ProgramSetup setup;
     setup.name = "quintora-export";
     setup.argumentCount = 3;

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 #include "audio/output_file.h"
+#include "audio/unfinished_file.h"
 
 namespace quintora {
 
@@ -55,10 +58,9 @@ std::string followLinks(std::string path) {
     return path;
 }
 
-// The temporary file's name: "." + the target's name + ".XXXXXX" for
-// mkstemp, the target's name cut short when the whole would be longer than
-// the folder's file system allows (at a character's start, for a person
-// who sees it).
+// The temporary file's name: "." + the target's name + ".XXXXXX", the
+// X's to be replaced by random letters, the target's name cut short when the whole would be longer
+// than the folder's file system allows (at a character's start, for a person who sees it).
 std::string temporaryPattern(const std::string& folder, const std::string& name) {
     constexpr std::size_t added = std::string_view(".").size() + std::string_view(".XXXXXX").size();
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -165,18 +167,39 @@ bool OutputFile::openInPlace() {
 bool OutputFile::openTemporary() {
     finalPath_ = followLinks(path_);
     // The temporary file sits beside the target so that the final rename
-    // stays on one file system; mkstemp makes its name unique and safe.
+    // stays on one file system.
     const std::string folder = folderOf(finalPath_);
-    std::string pattern = temporaryPattern(folder, nameOf(finalPath_));
-    const int fd = ::mkstemp(pattern.data());
+    std::string name = temporaryPattern(folder, nameOf(finalPath_));
+    // As mkstemp does, but the name is noted for the signal handlers before
+    // the file exists, so that no moment leaves it unknown to them.
+    // O_EXCL makes it safe; the seed only has to differ between programs.
+    std::mt19937_64 random(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<std::uint64_t>(::getpid()) << 40);
+    constexpr std::string_view letters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        for (std::size_t at = name.size() - 6; at < name.size(); ++at) {
+            name[at] = letters[pick(random)];
+        }
+        noteUnfinishedFile(name.c_str());
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
     if (fd < 0) {
         const int saved = errno;
+        forgetUnfinishedFile();
         error_ = "cannot create a file in " + folder + ": " + std::strerror(saved);
         return false;
     }
-    tempPath_ = pattern;
+    tempPath_ = name;
     descriptor_ = fd;
-    // mkstemp gives 0600; a new file gets the usual mode.
+    // Made 0600, so that no one reads it half-written; a new file gets the
+    // usual mode.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
@@ -202,6 +225,9 @@ bool OutputFile::finish() {
         if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
             return fail(std::strerror(errno));
         }
+        // Forgotten only now: a signal in between removes a name that is
+        // gone already.
+        forgetUnfinishedFile();
         tempPath_.clear();
     }
     return true;
@@ -214,6 +240,7 @@ void OutputFile::discard() {
     }
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
+        forgetUnfinishedFile();
         tempPath_.clear();
     }
 }

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/voice_mixer.h"
@@ -28,7 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ProcessResult {  // a finished process
-    int status = -1;
+    int status = -1;    // 128 + the signal for one ended by a signal
+    int signal = 0;     // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
@@ -54,40 +58,68 @@ protected:
 
     void TearDown() override { fs::remove_all(folder); }
 
-    // Runs `argv` with stdin from /dev/null, stdout and stderr captured, in
-    // `workingFolder` when one is given.
-    ProcessResult run(const std::vector<std::string>& argv, const fs::path& workingFolder = {}) {
+    // Starts `argv` with stdin from /dev/null, stdout and stderr captured
+    // (stdout into `output` when one is given), in `workingFolder` when one
+    // is given, with the signals a test sends at their default action.
+    pid_t start(const std::vector<std::string>& argv, const fs::path& workingFolder = {},
+                int output = -1) {
         const fs::path out = folder / "stdout";
         const fs::path err = folder / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        if (output >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, output, 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        }
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         if (!workingFolder.empty()) {
             posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
         }
+        // A test runner started in the background may ignore SIGINT.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            sigaddset(&signals, signal);
+        }
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         std::vector<char*> args;
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
         }
         args.push_back(nullptr);
-        pid_t pid = 0;
-        ProcessResult result;
-        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0) << argv[0];
-        if (spawned != 0) {
+        return spawned == 0 ? pid : -1;
+    }
+
+    // Waits for a process that start() began.
+    ProcessResult finish(pid_t pid) {
+        ProcessResult result;
+        if (pid < 0) {
             return result;
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = readText(out);
-        result.err = readText(err);
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        result.out = readText(folder / "stdout");
+        result.err = readText(folder / "stderr");
         return result;
+    }
+
+    ProcessResult run(const std::vector<std::string>& argv, const fs::path& workingFolder = {}) {
+        return finish(start(argv, workingFolder));
     }
 
     ProcessResult exportScore(const std::vector<std::string>& arguments,
@@ -459,6 +491,29 @@ TEST_F(ExportTest, ScoreItselfAsTargetIsRefusedUnderAnyName) {
         EXPECT_EQ(outNames(), before);
         EXPECT_EQ(readText(out / "score.qnt"), songText);
         EXPECT_TRUE(fs::is_symlink(out / "link.wav"));
+    }
+}
+
+TEST_F(ExportTest, EndedBySignalLeavesTheFolderAsItWas) {
+    const fs::path target = folder / "out" / "long.flac";
+    std::ofstream(target) << "old";
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        // An hour of sound as FLAC: seconds of work, ended as soon as the
+        // temporary file is there.
+        const pid_t pid = start({QUINTORA_EXPORT_PATH, QUINTORA_ONE_HOUR_SCORE, target});
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (outNames().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(outNames().size(), 2u) << "no temporary file appeared";
+        EXPECT_EQ(outNames()[0].rfind(".long.flac.", 0), 0u) << outNames()[0];
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const ProcessResult r = finish(pid);
+        EXPECT_EQ(r.signal, signal) << "status " << r.status << " " << r.err;
+        EXPECT_EQ(outNames(), std::vector<std::string>{"long.flac"});
+        EXPECT_EQ(readText(target), "old");
     }
 }
 
