@@ -11,8 +11,8 @@
 #include <random>
 #include <string_view>
 
+#include "audio/export_signals.h"
 #include "audio/output_file.h"
-#include "audio/unfinished_file.h"
 
 namespace quintora {
 

@@ -517,5 +517,20 @@ TEST_F(ExportTest, EndedBySignalLeavesTheFolderAsItWas) {
     }
 }
 
+TEST_F(ExportTest, ClosedStandardOutputDoesNotStopTheFile) {
+    // The reader is gone before the first byte: every console write fails.
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path target = folder / "out" / "song.wav";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const pid_t pid = start({QUINTORA_EXPORT_PATH, score, target}, {}, ends[1]);
+    ::close(ends[1]);
+    const ProcessResult r = finish(pid);
+    EXPECT_EQ(r.signal, 0) << strsignal(r.signal);
+    EXPECT_EQ(dataChunk(readBytes(target)), mixerBytes(songText));
+    EXPECT_EQ(outNames(), std::vector<std::string>{"song.wav"});
+}
+
 }  // namespace
 }  // namespace quintora

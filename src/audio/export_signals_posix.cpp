@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "audio/unfinished_file.h"
+#include "audio/export_signals.h"
 
 namespace quintora {
 
@@ -48,7 +48,7 @@ void forgetUnfinishedFile() {
     noted.store(false, std::memory_order_release);
 }
 
-void removeUnfinishedFileOnSignals() {
+void setUpExportSignals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction before {};
 
@@ -63,6 +63,7 @@ void removeUnfinishedFileOnSignals() {
         handler.sa_flags = SA_RESTART;
         ::sigaction(signal, &handler, nullptr);
     }
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace quintora
