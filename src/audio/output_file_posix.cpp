@@ -40,8 +40,8 @@ std::string inFolderOf(const std::string& path, const std::string& name) {
 // last one's target, so that the rename replaces the file and the link stays
 // a link. A dangling link gives the name its target is to have.
 std::string followLinks(std::string path) {
-    for (int hop = 0; hop < 40; ++hop) {  // a loop was refused by stat already
-
+    // A loop of links was refused by stat already; 40 hops is the system's own bound.
+    for (int hop = 0; hop < 40; ++hop) {
         struct stat info {};
 
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
@@ -58,9 +58,10 @@ std::string followLinks(std::string path) {
     return path;
 }
 
-// The temporary file's name: "." + the target's name + ".XXXXXX", the
-// X's to be replaced by random letters, the target's name cut short when the whole would be longer
-// than the folder's file system allows (at a character's start, for a person who sees it).
+// The temporary file's name: "." + the target's name + ".XXXXXX", the X's
+// to be replaced by random letters. The target's name is cut short when the
+// whole would be longer than the folder's file system allows, at the start of
+// a character, for a person who sees it.
 std::string temporaryPattern(const std::string& folder, const std::string& name) {
     constexpr std::size_t added = std::string_view(".").size() + std::string_view(".XXXXXX").size();
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
