@@ -431,11 +431,13 @@ TEST_F(ExportTest, FileThatIsNotRegularIsWrittenInPlaceOrRefusedButNeverReplaced
         std::string reason;  // after "quintora-export: cannot write TARGET: "
     };
 
+    const std::string pipeReason =
+        "a pipe cannot take a sound file, whose header is completed last; name a file";
     const std::vector<Case> cases{
         {"/dev/null", 0, ""},
         {"/dev/full", 4, std::strerror(ENOSPC)},
-        {fifo, 4, "a pipe cannot take a sound file, whose header is completed last; name a file"},
-        {folder / "out" / "pipe.flac", 4, ""},  // the same pipe, as FLAC
+        {fifo, 4, pipeReason},
+        {folder / "out" / "pipe.flac", 4, pipeReason},  // the same pipe through a link, as FLAC
     };
     ASSERT_EQ(::symlink(fifo.c_str(), (folder / "out" / "pipe.flac").c_str()), 0);
     for (const Case& c : cases) {
