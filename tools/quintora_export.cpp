@@ -2,6 +2,7 @@
 // file OUT instead of the speaker: WAV (8-bit unsigned, stereo, 11025 Hz), RF64
 // when longer than a WAV can hold, FLAC when OUT ends in ".flac". As fast as
 // the disk allows: no pacing, no keyboard.
+#include "audio/export_signals.h"
 #include "audio/file_wave_device.h"
 #include "audio/keyboard.h"
 #include "audio/voice_mixer.h"
@@ -9,13 +10,17 @@
 #include "driver/run_program.h"
 
 int main(int argc, char** argv) {
+    // Ctrl-C, a kill or a closed terminal leave no hidden temporary file,
+    // and a closed standard output does not stop the export.
+    quintora::setUpExportSignals();
     quintora::ProgramSetup setup;
     setup.name = "quintora-export";
     setup.argumentCount = 3;
     setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
     setup.useScore = [argv](const quintora::CompiledScore& score,
                             const quintora::SoundTables& tables) {
-        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables));
+        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables),
+                                        argv[1]);
         quintora::NoKeyboard keyboard;
         quintora::RenderOutcome outcome;
         {

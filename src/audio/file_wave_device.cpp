@@ -1,18 +1,13 @@
 #include "audio/file_wave_device.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "audio/output_file.h"
 #include "audio/stream_backend.h"
 
 namespace quintora {
@@ -23,19 +18,6 @@ namespace {
 // system's own text says it plainer.
 std::string writeError(SNDFILE* file, int savedErrno) {
     return savedErrno != 0 ? std::strerror(savedErrno) : sf_strerror(file);
-}
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -54,8 +36,11 @@ SoundFileKind chooseSoundFileKind(const std::string& path, std::uint64_t dataByt
 // bytes as they come; finished by close(), which renames it into place.
 class FileStream final : public StreamBackend {
 public:
-    FileStream(std::string path, SoundFileKind kind, std::uint64_t wavLimit)
-        : path_(std::move(path)), kind_(kind), wavLimit_(wavLimit) {}
+    FileStream(std::string path, std::string scorePath, SoundFileKind kind, std::uint64_t wavLimit)
+        : path_(std::move(path)),
+          scorePath_(std::move(scorePath)),
+          kind_(kind),
+          wavLimit_(wavLimit) {}
 
     ~FileStream() override { discard(); }
 
@@ -82,17 +67,15 @@ private:
     }
 
     void discard();
-    void startWriteBack();
 
     std::string path_;
+    std::string scorePath_;
     SoundFileKind kind_;
     std::uint64_t wavLimit_;
-    std::string tempPath_;
-    int fd_ = -1;  // the temporary file
+    OutputFile out_;
     SNDFILE* file_ = nullptr;
     std::uint64_t bytesWritten_ = 0;
-    std::vector<short> converted_;   // FLAC only: one block as 16-bit samples
-    std::int64_t bytesFlushed_ = 0;  // of the written bytes, handed to the disk
+    std::vector<short> converted_;  // FLAC only: one block as 16-bit samples
     std::string error_;
 };
 
@@ -101,39 +84,14 @@ void FileStream::discard() {
         sf_close(file_);
         file_ = nullptr;
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!tempPath_.empty()) {
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
-    }
+    out_.discard();
 }
 
 bool FileStream::open(const WaveFormat& format) {
-    struct stat existing {};
-
-    if (::stat(path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        return fail(std::strerror(EISDIR));
-    }
-    // The temporary file sits beside the target so that the final rename
-    // stays on one file system; mkstemp makes its name unique and safe.
-    const std::string folder = folderOf(path_);
-    std::string pattern = folder + (folder.back() == '/' ? "." : "/.") + nameOf(path_) + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        const int saved = errno;
-        error_ = "cannot create a file in " + folder + ": " + std::strerror(saved);
+    if (!out_.open(path_, scorePath_)) {
+        error_ = out_.error();
         return false;
     }
-    tempPath_ = pattern;
-    fd_ = fd;
-    // mkstemp gives 0600; the finished file gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-
     SF_INFO info{};
     info.samplerate = static_cast<int>(format.samplesPerSecond);
     info.channels = format.channels;
@@ -150,9 +108,10 @@ bool FileStream::open(const WaveFormat& format) {
             break;
     }
     // The descriptor stays ours, so that closing it is checked too.
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    errno = 0;
+    file_ = sf_open_fd(out_.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
-        return fail(sf_strerror(nullptr));
+        return fail(writeError(nullptr, errno));
     }
     return true;
 }
@@ -183,51 +142,43 @@ bool FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
     }
     bytesWritten_ += bytes.size();
     if (kind_ != SoundFileKind::Flac) {
-        startWriteBack();
+        out_.startWriteBack(bytesWritten_);
     }
     return true;
-}
-
-void FileStream::startWriteBack() {
-    // Hands what has been written so far to the disk in steps, while the
-    // mixer goes on: otherwise the whole file would be laid out on disk at
-    // once when it is closed or renamed, and a long export would pile up
-    // gigabytes of unwritten pages. Only starts the writing; it waits for
-    // nothing and its result does not matter.
-    constexpr off_t step = 8 << 20;
-    const auto written = static_cast<std::int64_t>(bytesWritten_);
-    if (written - bytesFlushed_ >= step) {
-        ::sync_file_range(fd_, bytesFlushed_, written - bytesFlushed_, SYNC_FILE_RANGE_WRITE);
-        bytesFlushed_ = written;
-    }
 }
 
 bool FileStream::close() {
     if (file_ == nullptr) {
         return error_.empty();
     }
-    // sf_close writes the final sizes into the header.
     errno = 0;
+    if (kind_ == SoundFileKind::Flac && bytesWritten_ == 0) {
+        // libsndfile starts the FLAC encoder, which writes the stream's
+        // header, at the first samples: with none, the file would stay empty.
+        // A stream of no frames is a valid FLAC file, as a WAV file with an
+        // empty data chunk is.
+        sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+    // sf_close writes the final sizes into the header.
     const int status = sf_close(file_);
     file_ = nullptr;
     if (status != 0) {
         const int saved = errno;
         return fail(saved != 0 ? std::strerror(saved) : sf_error_number(status));
     }
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0 || ::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        return fail(std::strerror(errno));
+    if (!out_.finish()) {
+        error_ = out_.error();
+        return false;
     }
-    tempPath_.clear();
     finished.store(true);
     return true;
 }
 
-FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords,
+FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords, std::string scorePath,
                                std::uint64_t wavLimit)
     : FileWaveDevice(std::make_unique<FileStream>(
-          path, chooseSoundFileKind(path, 2 * expectedWords, wavLimit), wavLimit)) {}
+          path, std::move(scorePath), chooseSoundFileKind(path, 2 * expectedWords, wavLimit),
+          wavLimit)) {}
 
 FileWaveDevice::FileWaveDevice(std::unique_ptr<FileStream>&& stream)
     : FileWaveDevice(stream.get(), std::move(stream)) {}

@@ -36,7 +36,9 @@ class FileWaveDevice final : public StreamingWaveDevice {
 public:
     // `expectedWords`: how many words the score lasts (scoreLengthInWords),
     // known before the first block so the container is chosen up front.
-    FileWaveDevice(std::string path, std::uint64_t expectedWords,
+    // `scorePath`: the score's file, which the open refuses to write over,
+    // whatever name `path` gives it.
+    FileWaveDevice(std::string path, std::uint64_t expectedWords, std::string scorePath = {},
                    std::uint64_t wavLimit = plainWavDataLimit);
 
     // Whether the file was written whole and renamed into place; after close().

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -166,7 +167,7 @@ TEST_F(FileWaveDeviceTest, SoundLongerThanAWavCanHoldIsWrittenAsRf64) {
     // The limit is lowered so that a short score stands in for 4 GiB of sound.
     const testing::ArenaBuilder score = longScore();
     const fs::path target = folder / "song.wav";
-    FileWaveDevice device(target, 100000, 1000);
+    FileWaveDevice device(target, 100000, {}, 1000);
     EXPECT_EQ(device.kind(), SoundFileKind::Rf64);
     const std::vector<std::uint16_t> words = renderToFile(score.arena(), device);
     ASSERT_TRUE(device.finished()) << device.lastError();
@@ -241,7 +242,7 @@ TEST_F(FileWaveDeviceTest, UnfinishedFileIsRemovedAndTheOldTargetStays) {
 
 TEST_F(FileWaveDeviceTest, LongerThanExpectedNeverWritesAWrappedWav) {
     const fs::path target = folder / "song.wav";
-    FileWaveDevice device(target, 10, 100);
+    FileWaveDevice device(target, 10, {}, 100);
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
     // The block past the limit is refused by the writer: every later call
@@ -296,6 +297,174 @@ TEST_F(FileWaveDeviceTest, FinishedFileHasTheUsualMode) {
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_TRUE(wavData(readBytes(target)).empty());
+}
+
+TEST_F(FileWaveDeviceTest, DeviceIsWrittenInPlace) {
+    struct stat before {};
+
+    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    const testing::ArenaBuilder score = longScore();
+    // The FLAC name reaches /dev/null through a link in the test's folder.
+    fs::create_symlink("/dev/null", folder / "x.flac");
+    for (const fs::path& target : {fs::path("/dev/null"), folder / "x.flac"}) {
+        SCOPED_TRACE(target.string());
+        FileWaveDevice device(target, 100000);
+        renderToFile(score.arena(), device);
+        EXPECT_TRUE(device.finished()) << device.lastError();
+
+        struct stat after {};
+
+        ASSERT_EQ(::stat("/dev/null", &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"x.flac"});
+    EXPECT_TRUE(fs::is_symlink(folder / "x.flac"));
+}
+
+TEST_F(FileWaveDeviceTest, PipeIsRefusedAtOpenAndStaysAPipe) {
+    const fs::path target = folder / "pipe.wav";
+    ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    FileWaveDevice device(target, 10);
+    NoKeyboard keyboard;
+    WaveOutput output(device, keyboard);
+    try {
+        output.submitBlock(nullptr, 0);
+        FAIL() << "the open was not refused";
+    } catch (const OutputFailure& failure) {
+        EXPECT_EQ(failure.kind, OutputFailureKind::DeviceRefused);
+        EXPECT_EQ(failure.detail.rfind("cannot write " + target.string() + ": a pipe", 0), 0u)
+            << failure.detail;
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"pipe.wav"});
+    EXPECT_TRUE(fs::is_fifo(target));
+}
+
+TEST_F(FileWaveDeviceTest, ScoreFileIsNeverWrittenOver) {
+    const fs::path score = folder / "song.qnt";
+    std::ofstream(score) << "Q024";
+    fs::create_hard_link(score, folder / "song.wav");
+    FileWaveDevice device(folder / "song.wav", 10, score);
+    NoKeyboard keyboard;
+    WaveOutput output(device, keyboard);
+    EXPECT_THROW(output.submitBlock(nullptr, 0), OutputFailure);
+    EXPECT_EQ(device.lastError(), "cannot write " + (folder / "song.wav").string() +
+                                      ": it is the score being exported");
+    EXPECT_EQ(names(), (std::vector<std::string>{"song.qnt", "song.wav"}));
+    EXPECT_EQ(readBytes(score), (std::vector<std::uint8_t>{'Q', '0', '2', '4'}));
+}
+
+// Writes a score of ten words to `target`; true when the device finished.
+bool exportTen(const fs::path& target) {
+    FileWaveDevice device(target, 10);
+    NoKeyboard keyboard;
+    {
+        WaveOutput output(device, keyboard);
+        std::uint16_t* block = output.submitBlock(nullptr, 0);
+        std::fill_n(block, 10, std::uint16_t{0x8080});
+        block = output.submitBlock(block, 10);
+        output.submitBlock(block, -1);
+    }
+    return device.finished();
+}
+
+TEST_F(FileWaveDeviceTest, ReplacedFileKeepsItsModeAndOwner) {
+    const mode_t old = ::umask(022);
+
+    struct Case {
+        mode_t mode;
+        uid_t owner;  // root only gives a file away
+    };
+
+    std::vector<Case> cases{{0600, ::geteuid()}, {0640, ::geteuid()}, {0444, ::geteuid()}};
+    if (::geteuid() == 0) {
+        cases.push_back({0600, 4321});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.mode << std::dec << " " << c.owner);
+        const fs::path target = folder / "song.wav";
+        std::ofstream(target) << "old";
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(target.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        ASSERT_TRUE(exportTen(target));
+
+        struct stat info {};
+
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(wavData(readBytes(target)).size(), 20u);
+    }
+    ::umask(old);
+}
+
+TEST_F(FileWaveDeviceTest, SymlinkIsWrittenThroughAndStaysALink) {
+    fs::create_directory(folder / "real");
+    std::ofstream(folder / "real" / "song.wav") << "old";
+
+    struct Case {
+        const char* link;
+        const char* pointsTo;
+        const char* file;  // the file that receives the sound
+    };
+
+    const std::vector<Case> cases{
+        {"link.wav", "real/song.wav", "real/song.wav"},
+        {"chain.wav", "link.wav", "real/song.wav"},  // a link to a link
+        {"dangling.wav", "real/new.wav", "real/new.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.pointsTo, folder / c.link);
+        ASSERT_TRUE(exportTen(folder / c.link));
+        EXPECT_TRUE(fs::is_symlink(folder / c.link));
+        EXPECT_EQ(fs::read_symlink(folder / c.link), c.pointsTo);
+        EXPECT_EQ(wavData(readBytes(folder / c.file)).size(), 20u);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"chain.wav", "dangling.wav", "link.wav", "real"}));
+}
+
+TEST_F(FileWaveDeviceTest, NamesUpToTheLongestTheFileSystemTakesWork) {
+    const std::string e = "\xc3\xa9";  // two bytes, one character
+    for (const std::string& name :
+         {std::string(247, 'a') + ".wav" + std::string(4, 'b'), std::string(251, 'a') + ".wav",
+          std::string(245, 'a') + e + e + e + ".wav", std::string(244, 'a') + e + e + e + ".wav"}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        ASSERT_TRUE(exportTen(folder / name));
+        EXPECT_EQ(names(), std::vector<std::string>{name});
+        EXPECT_EQ(wavData(readBytes(folder / name)).size(), 20u);
+        fs::remove(folder / name);
+    }
+}
+
+TEST_F(FileWaveDeviceTest, FlacWithoutSoundIsAValidEmptyStream) {
+    const fs::path target = folder / "empty.flac";
+    FileWaveDevice device(target, 0);
+    NoKeyboard keyboard;
+    {
+        WaveOutput output(device, keyboard);
+        std::uint16_t* block = output.submitBlock(nullptr, 0);
+        block = output.submitBlock(block, 0);
+        output.submitBlock(block, -1);
+    }
+    ASSERT_TRUE(device.finished()) << device.lastError();
+    const std::vector<std::uint8_t> file = readBytes(target);
+    ASSERT_GE(file.size(), 42u);  // the marker and the stream information
+    EXPECT_EQ(std::memcmp(file.data(), "fLaC", 4), 0);
+
+    SF_INFO info{};
+    SNDFILE* decoded = sf_open(target.c_str(), SFM_READ, &info);
+    ASSERT_NE(decoded, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_S8);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 11025);
+    // A FLAC stream has no way to say "no samples" but by having no frames:
+    // its length is unknown, and reading it ends at once.
+    short samples[16];
+    EXPECT_EQ(sf_read_short(decoded, samples, 16), 0);
+    sf_close(decoded);
 }
 
 }  // namespace

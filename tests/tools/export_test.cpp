@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/voice_mixer.h"
@@ -27,7 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ProcessResult {  // a finished process
-    int status = -1;
+    int status = -1;    // 128 + the signal for one ended by a signal
+    int signal = 0;     // the signal that ended it, if one did
     std::string out;
     std::string err;
 };
@@ -53,42 +58,75 @@ protected:
 
     void TearDown() override { fs::remove_all(folder); }
 
-    // Runs `argv` with stdin from /dev/null, stdout and stderr captured.
-    ProcessResult run(const std::vector<std::string>& argv) {
+    // Starts `argv` with stdin from /dev/null, stdout and stderr captured
+    // (stdout into `output` when one is given), in `workingFolder` when one
+    // is given, with the signals a test sends at their default action.
+    pid_t start(const std::vector<std::string>& argv, const fs::path& workingFolder = {},
+                int output = -1) {
         const fs::path out = folder / "stdout";
         const fs::path err = folder / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        if (output >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, output, 1);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        }
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        if (!workingFolder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        }
+        // A test runner started in the background may ignore SIGINT.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            sigaddset(&signals, signal);
+        }
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         std::vector<char*> args;
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
         }
         args.push_back(nullptr);
-        pid_t pid = 0;
-        ProcessResult result;
-        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0) << argv[0];
-        if (spawned != 0) {
+        return spawned == 0 ? pid : -1;
+    }
+
+    // Waits for a process that start() began.
+    ProcessResult finish(pid_t pid) {
+        ProcessResult result;
+        if (pid < 0) {
             return result;
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = readText(out);
-        result.err = readText(err);
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        result.out = readText(folder / "stdout");
+        result.err = readText(folder / "stderr");
         return result;
     }
 
-    ProcessResult exportScore(const std::vector<std::string>& arguments) {
+    ProcessResult run(const std::vector<std::string>& argv, const fs::path& workingFolder = {}) {
+        return finish(start(argv, workingFolder));
+    }
+
+    ProcessResult exportScore(const std::vector<std::string>& arguments,
+                              const fs::path& workingFolder = {}) {
         std::vector<std::string> argv{QUINTORA_EXPORT_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return run(argv);
+        return run(argv, workingFolder);
     }
 
     ProcessResult play(const std::vector<std::string>& arguments) {
@@ -240,6 +278,32 @@ TEST_F(ExportTest, EmptyScoreGivesAnEmptyWav) {
     EXPECT_TRUE(dataChunk(file).empty());
 }
 
+TEST_F(ExportTest, EmptyScoreGivesAFlacStreamWithNoSamples) {
+    const fs::path score = writeScore("empty.qnt", "");
+    const fs::path target = folder / "out" / "empty.flac";
+    const ProcessResult r = exportScore({score, target});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(target.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_S8);
+    short samples[16];
+    EXPECT_EQ(sf_read_short(file, samples, 16), 0);
+    sf_close(file);
+
+    // The reference decoder tests it (it only warns that the length, 0, is
+    // the value FLAC uses for "unknown") and decodes it to an empty WAV.
+    ASSERT_EQ(::access("/usr/bin/flac", X_OK), 0) << "flac is in tools/packages.txt";
+    const ProcessResult test = run({"/usr/bin/flac", "-t", "-s", target});
+    EXPECT_EQ(test.status, 0) << test.err;
+    const fs::path wav = folder / "decoded.wav";
+    const ProcessResult decode = run({"/usr/bin/flac", "-d", "-s", "-f", "-o", wav, target});
+    ASSERT_EQ(decode.status, 0) << decode.err;
+    EXPECT_EQ(readBytes(wav).size(), 44u);
+    EXPECT_TRUE(dataChunk(readBytes(wav)).empty());
+}
+
 TEST_F(ExportTest, CompileErrorIsReportedAsByThePlayerAndWritesNothing) {
     const fs::path score = writeScore("bad.qnt", "Q024\nV9 0\n");
     const fs::path target = folder / "out" / "bad.wav";
@@ -300,6 +364,174 @@ TEST_F(ExportTest, ExistingTargetIsReplacedWhole) {
     const ProcessResult r = exportScore({score, target});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dataChunk(readBytes(target)), mixerBytes(songText));
+}
+
+// What a name is on disk: its file (device and inode), type and device number.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t type = 0;
+    dev_t deviceNumber = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const fs::path& path) {
+    struct stat info {};
+
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return {info.st_dev, info.st_ino, static_cast<mode_t>(info.st_mode & S_IFMT), info.st_rdev};
+}
+
+TEST_F(ExportTest, ReplacedFileKeepsItsModeAndALinkStaysALink) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path target = folder / "out" / "song.wav";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    fs::create_symlink("song.wav", folder / "out" / "link.wav");
+    for (const char* name : {"song.wav", "link.wav"}) {
+        SCOPED_TRACE(name);
+        const ProcessResult r = exportScore({score, folder / "out" / name});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        struct stat info {};
+
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(dataChunk(readBytes(target)), mixerBytes(songText));
+        EXPECT_TRUE(fs::is_symlink(folder / "out" / "link.wav"));
+        EXPECT_EQ(outNames(), (std::vector<std::string>{"link.wav", "song.wav"}));
+    }
+}
+
+TEST_F(ExportTest, NameOfUpTo255BytesIsWrittenAndALongerOneRefusedAtOnce) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const std::string longest = std::string(251, 'n') + ".wav";
+    ProcessResult r = exportScore({score, folder / "out" / longest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dataChunk(readBytes(folder / "out" / longest)), mixerBytes(songText));
+    EXPECT_EQ(outNames(), std::vector<std::string>{longest});
+
+    const fs::path tooLong = folder / "out" / ("n" + longest);
+    r = exportScore({score, tooLong});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "quintora-export: cannot write " + tooLong.string() + ": " +
+                         std::strerror(ENAMETOOLONG) + "\n");
+    EXPECT_EQ(outNames(), std::vector<std::string>{longest});
+}
+
+TEST_F(ExportTest, FileThatIsNotRegularIsWrittenInPlaceOrRefusedButNeverReplaced) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path fifo = folder / "out" / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+
+    struct Case {
+        fs::path target;
+        int status;
+        std::string reason;  // after "quintora-export: cannot write TARGET: "
+    };
+
+    const std::string pipeReason =
+        "a pipe cannot take a sound file, whose header is completed last; name a file";
+    const std::vector<Case> cases{
+        {"/dev/null", 0, ""},
+        {"/dev/full", 4, std::strerror(ENOSPC)},
+        {fifo, 4, pipeReason},
+        {folder / "out" / "pipe.flac", 4, pipeReason},  // the same pipe through a link, as FLAC
+    };
+    ASSERT_EQ(::symlink(fifo.c_str(), (folder / "out" / "pipe.flac").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        if (!fs::exists(c.target)) {
+            continue;  // a system without /dev/full
+        }
+        const FileIdentity before = identityOf(c.target);
+        const ProcessResult r = exportScore({score, c.target});
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            const std::string start = "quintora-export: cannot write " + c.target.string() + ": ";
+            EXPECT_EQ(r.err.rfind(start + c.reason, 0), 0u) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+        EXPECT_EQ(identityOf(c.target), before);
+    }
+    EXPECT_EQ(outNames(), (std::vector<std::string>{"pipe.flac", "pipe.wav"}));
+}
+
+TEST_F(ExportTest, ScoreItselfAsTargetIsRefusedUnderAnyName) {
+    const fs::path out = folder / "out";
+    std::ofstream(out / "score.qnt", std::ios::binary) << songText;
+    fs::create_hard_link(out / "score.qnt", out / "hard.wav");
+    fs::create_symlink("score.qnt", out / "link.wav");
+    fs::create_symlink("score.qnt", out / "link.qnt");
+    const std::vector<std::string> before = outNames();
+
+    struct Case {
+        std::string score;
+        std::string target;
+    };
+
+    const std::vector<Case> cases{
+        {"score.qnt", "score.qnt"},
+        {"score.qnt", "./score.qnt"},
+        {"score.qnt", (out / "score.qnt").string()},
+        {"./score.qnt", "score.qnt"},
+        {"score.qnt", "hard.wav"},
+        {"score.qnt", "link.wav"},
+        {"link.qnt", "score.qnt"},
+        {"link.qnt", "hard.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score + " " + c.target);
+        const ProcessResult r = exportScore({c.score, c.target}, out);
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "quintora-export: cannot write " + c.target +
+                             ": it is the score being exported\n");
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), exitLine4.size())), exitLine4);
+        EXPECT_EQ(outNames(), before);
+        EXPECT_EQ(readText(out / "score.qnt"), songText);
+        EXPECT_TRUE(fs::is_symlink(out / "link.wav"));
+    }
+}
+
+TEST_F(ExportTest, EndedBySignalLeavesTheFolderAsItWas) {
+    const fs::path target = folder / "out" / "long.flac";
+    std::ofstream(target) << "old";
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        // An hour of sound as FLAC: seconds of work, ended as soon as the
+        // temporary file is there.
+        const pid_t pid = start({QUINTORA_EXPORT_PATH, QUINTORA_ONE_HOUR_SCORE, target});
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (outNames().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(outNames().size(), 2u) << "no temporary file appeared";
+        EXPECT_EQ(outNames()[0].rfind(".long.flac.", 0), 0u) << outNames()[0];
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const ProcessResult r = finish(pid);
+        EXPECT_EQ(r.signal, signal) << "status " << r.status << " " << r.err;
+        EXPECT_EQ(outNames(), std::vector<std::string>{"long.flac"});
+        EXPECT_EQ(readText(target), "old");
+    }
+}
+
+TEST_F(ExportTest, ClosedStandardOutputDoesNotStopTheFile) {
+    // The reader is gone before the first byte: every console write fails.
+    const fs::path score = writeScore("song.qnt", songText);
+    const fs::path target = folder / "out" / "song.wav";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const pid_t pid = start({QUINTORA_EXPORT_PATH, score, target}, {}, ends[1]);
+    ::close(ends[1]);
+    const ProcessResult r = finish(pid);
+    EXPECT_EQ(r.signal, 0) << strsignal(r.signal);
+    EXPECT_EQ(dataChunk(readBytes(target)), mixerBytes(songText));
+    EXPECT_EQ(outNames(), std::vector<std::string>{"song.wav"});
 }
 
 }  // namespace

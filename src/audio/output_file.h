@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quintora {
+
+// The file a sound is written to, as the system sees it: a descriptor to
+// write through, and what finishing or giving up does to the name. One
+// platform file implements it.
+//
+// A regular file (or a name that does not exist yet) is written under a
+// temporary name in the same folder and renamed over the name only when it
+// is finished, so that until then, and after any failure, what was there
+// stays. The file it replaces passes on its mode and, where the system
+// allows, its owner; a symlink is written through, to the file it names. A device that can seek
+// (/dev/null) is written in place: it is never replaced.
+class OutputFile {
+public:
+    OutputFile() = default;
+    // Not finished: discard().
+    ~OutputFile();
+
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens `path` for writing. False, with error() saying why for a person,
+    // when it cannot or must not be written: a folder, a pipe or a terminal
+    // (a sound file's header is finished at its start once the sound is
+    // written, which needs a file that can seek), or the same file as `keep`
+    // (the score the sound is made from) under any name. Nothing is created
+    // before every check has passed.
+    bool open(const std::string& path, const std::string& keep = {});
+
+    // The descriptor to write through; valid after a successful open().
+    int descriptor() const { return descriptor_; }
+
+    // Starts handing the first `bytes` written to the disk, in large steps,
+    // without waiting for it: a long export then does not pile up
+    // gigabytes of unwritten pages. Its result does not matter.
+    void startWriteBack(std::uint64_t bytes);
+
+    // Closes the descriptor and puts the file in place of its name. False,
+    // with error(), when either failed; the name then keeps what it had.
+    bool finish();
+
+    // Gives up: closes the descriptor and removes a temporary file. Safe to
+    // call at any time, and more than once.
+    void discard();
+
+    const std::string& error() const { return error_; }
+
+private:
+    bool openInPlace();
+    bool openTemporary();
+    bool fail(std::string why);
+
+    std::string path_;  // as given, for messages
+    std::string tempPath_;
+    std::string finalPath_;  // what the temporary file is renamed to
+    int descriptor_ = -1;
+    std::uint64_t bytesFlushed_ = 0;
+    std::string error_;
+};
+
+}  // namespace quintora
