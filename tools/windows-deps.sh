@@ -137,8 +137,9 @@ for entry in "${packages[@]}"; do
             ;;
         opus)
             # Its release tarball lacks a file its CMake build includes: autotools.
+            # Fortified calls would need libssp, which the programs do not link.
             configure_build "$src" "$build" --disable-doc --disable-extra-programs \
-                --disable-stack-protector
+                --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0
             ;;
         libsndfile)
             # Static libFLAC and libopus: their headers must not ask for DLL imports.

@@ -20,6 +20,10 @@ std::vector<std::uint8_t> convertText(std::span<const std::uint8_t> raw);
 // the length of the converted text at the front of `bytes`.
 std::size_t convertTextInPlace(std::span<std::uint8_t> bytes);
 
+// Converts the first `length` bytes of `buffer` where they lie and puts the
+// LF and the end mark behind them; `buffer` has room for both (length + 2).
+void finishScoreText(std::vector<std::uint8_t>& buffer, std::size_t length);
+
 // The score text as the reader wants it: the converted text, one LF, the end
 // mark 0xFF.
 std::vector<std::uint8_t> makeScoreText(std::span<const std::uint8_t> raw);
