@@ -1,0 +1,35 @@
+// quintora-export-check SCORE OUT LIMIT: quintora-export with a plain WAV
+// limited to LIMIT data bytes, so that a short score is written as RF64 as a
+// long one would be. Built for Linux and for Windows, to compare their files.
+#include <cstdlib>
+
+#include "audio/file_wave_device.h"
+#include "audio/keyboard.h"
+#include "audio/voice_mixer.h"
+#include "audio/wave_output.h"
+#include "driver/exit_code.h"
+#include "driver/run_program.h"
+
+int main(int argc, char** argv) {
+    quintora::ProgramSetup setup;
+    setup.argumentCount = 4;
+    setup.usage = "quintora-export-check SCORE OUT LIMIT";
+    setup.showBanner = false;
+    setup.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
+                    char** arguments) {
+        quintora::FileWaveDevice device(arguments[2],
+                                        quintora::scoreLengthInWords(compilation.arena, tables),
+                                        std::strtoull(arguments[3], nullptr, 10));
+        quintora::NoKeyboard keyboard;
+        quintora::RenderOutcome outcome;
+        {
+            quintora::WaveOutput output(device, keyboard);
+            outcome = quintora::renderScore(compilation.arena, tables, output);
+        }
+        if (!device.finished()) {
+            throw quintora::Failure{quintora::ExitCode::Device, device.lastError()};
+        }
+        return outcome;
+    };
+    return quintora::runProgram(argc, argv, setup);
+}

@@ -1,0 +1,130 @@
+"""The Windows build gives the Linux build's bytes: quintora-dump.exe lists
+what quintora-dump lists (with the CR LF line ends of text mode), and
+quintora-export.exe writes the very WAV, RF64 and FLAC files that
+quintora-export writes, for every example and a few hundred generated scores
+that use the whole language. The loader's text mode (the C library's) gives
+the text that the loader's own conversion gives, on every one of those scores
+and on the line-end cases. The sound tables are the same, entry for entry."""
+
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+
+import generate_scores  # noqa: E402
+import windows_context  # noqa: E402
+
+GENERATED_SEED = 2026
+GENERATED_COUNT = 300
+FLAC_EVERY = 10  # of the generated scores, every tenth is written as FLAC too
+
+# What a text-mode loader can get wrong: CR and LF in every neighbourhood,
+# Ctrl-Z, and a CR at the edge of the C library's read buffer.
+LINE_END_CASES = {
+    "lf": b"Q0\n1\n",
+    "crlf": b"Q0\r\n1\r\n",
+    "cr_cr_lf": b"Q0\r\r\n1",
+    "lone_cr": b"Q0\r1",
+    "cr_at_end": b"Q0\r",
+    "cr_before_ctrl_z": b"Q0\r\x1a1",
+    "ctrl_z_first": b"\x1aQ0",
+    "lf_cr": b"Q0\n\r1",
+    "empty": b"",
+    "crlf_across_4k": b"Q" + b" " * 4094 + b"\r\n0",
+    "crlf_across_64k": b"Q" + b" " * 65534 + b"\r\n0",
+    "cr_before_ctrl_z_across_4k": b"Q" + b" " * 4094 + b"\r\x1a0",
+}
+
+
+def run(command, **options):
+    return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=600,
+                          check=False, **options)
+
+
+class SameOutput(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._dir = tempfile.TemporaryDirectory(prefix="quintora-windows-")
+        cls.dir = cls._dir.name
+        cls.examples = sorted(glob.glob(os.path.join(ROOT, "examples", "*.qnt")))
+        cls.generated = generate_scores.generate(GENERATED_SEED, GENERATED_COUNT,
+                                                 os.path.join(cls.dir, "generated"))
+        cls.line_ends = []
+        for name, contents in LINE_END_CASES.items():
+            path = os.path.join(cls.dir, "line_ends", name + ".qnt")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as score:
+                score.write(contents)
+            cls.line_ends.append(path)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._dir.cleanup()
+
+    def wine(self, name, *args):
+        prefix = windows_context.PREFIX
+        return run(prefix.command(windows_context.program(name), *args), env=prefix.environment())
+
+    def test_dump_lists_the_same(self):
+        for score in self.examples + self.generated + self.line_ends:
+            with self.subTest(score=os.path.basename(score)):
+                linux = run([windows_context.native("quintora-dump"), score])
+                windows = self.wine("quintora-dump", score)
+                self.assertEqual(windows.returncode, linux.returncode)
+                self.assertEqual(windows.stdout, linux.stdout.replace(b"\n", b"\r\n"))
+                self.assertEqual(windows.stderr.replace(b"\r\n", b"\n"), linux.stderr)
+
+    def assertSameExport(self, score, suffix, program="quintora-export", *extra):
+        base = os.path.join(self.dir, "out", os.path.basename(score))
+        os.makedirs(os.path.dirname(base), exist_ok=True)
+        linux_file, windows_file = base + ".linux" + suffix, base + ".windows" + suffix
+        linux = run([windows_context.native(program), score, linux_file, *extra])
+        windows = self.wine(program, score, windows_file, *extra)
+        self.assertEqual(linux.returncode, 0, linux.stderr)
+        self.assertEqual(windows.returncode, 0, windows.stderr)
+        self.assertEqual(windows.stdout, linux.stdout)  # banner and echo only: raw bytes
+        with open(linux_file, "rb") as a, open(windows_file, "rb") as b:
+            linux_bytes, windows_bytes = a.read(), b.read()
+        self.assertTrue(linux_bytes == windows_bytes,
+                        "%s: the Windows %s file differs (%d and %d bytes)"
+                        % (score, suffix, len(linux_bytes), len(windows_bytes)))
+        os.unlink(linux_file)
+        os.unlink(windows_file)
+        return linux_bytes
+
+    def test_export_writes_the_same_files(self):
+        for index, score in enumerate(self.examples + self.generated):
+            with self.subTest(score=os.path.basename(score)):
+                self.assertSameExport(score, ".wav")
+                if score in self.examples or index % FLAC_EVERY == 0:
+                    self.assertSameExport(score, ".flac")
+
+    def test_rf64_is_the_same(self):
+        # A WAV limit of 1,000 bytes makes RF64 of any score longer than that.
+        for score in self.examples[:3]:
+            with self.subTest(score=os.path.basename(score)):
+                data = self.assertSameExport(score, ".wav", "quintora-export-check", "1000")
+                self.assertEqual(data[:4], b"RF64")
+
+    def test_text_mode_gives_the_loaders_own_text(self):
+        scores = self.examples + self.generated + self.line_ends
+        result = self.wine("quintora-text-mode-check", *scores)
+        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
+        self.assertEqual(result.stdout.count(b"same "), len(scores))
+
+    def test_tables_are_the_same_entry_for_entry(self):
+        listing = windows_context.program("quintora-table-listing")
+        if not os.path.exists(listing):
+            self.skipTest("this build has no table listing program")
+        native = os.path.join(self.dir, "tables.linux.txt")
+        windows = os.path.join(self.dir, "tables.windows.txt")
+        self.assertEqual(run([windows_context.native("quintora-table-listing"), native]).returncode, 0)
+        self.assertEqual(self.wine("quintora-table-listing", windows).returncode, 0)
+        with open(native, "rb") as a, open(windows, "rb") as b:
+            self.assertEqual(a.read(), b.read())
