@@ -7,27 +7,27 @@
 #include "audio/keyboard.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
-#include "driver/exit_code.h"
 #include "driver/run_program.h"
 
 int main(int argc, char** argv) {
     quintora::ProgramSetup setup;
+    setup.name = "quintora-export-check";
     setup.argumentCount = 4;
     setup.usage = "quintora-export-check SCORE OUT LIMIT";
-    setup.showBanner = false;
-    setup.play = [](const quintora::Compilation& compilation, const quintora::SoundTables& tables,
-                    char** arguments) {
-        quintora::FileWaveDevice device(arguments[2],
-                                        quintora::scoreLengthInWords(compilation.arena, tables),
-                                        std::strtoull(arguments[3], nullptr, 10));
+    setup.showBannerAndEcho = false;
+    setup.useScore = [argv](const quintora::CompiledScore& score,
+                            const quintora::SoundTables& tables) {
+        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables),
+                                        std::strtoull(argv[3], nullptr, 10));
         quintora::NoKeyboard keyboard;
         quintora::RenderOutcome outcome;
         {
             quintora::WaveOutput output(device, keyboard);
-            outcome = quintora::renderScore(compilation.arena, tables, output);
+            outcome = quintora::renderScore(score.arena, tables, output);
         }
         if (!device.finished()) {
-            throw quintora::Failure{quintora::ExitCode::Device, device.lastError()};
+            throw quintora::OutputFailure{quintora::OutputFailureKind::DeviceRefused,
+                                          device.lastError()};
         }
         return outcome;
     };
