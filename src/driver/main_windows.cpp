@@ -13,6 +13,7 @@
 #include "driver/console_windows.h"
 #include "driver/exit_code.h"
 #include "driver/run_program.h"
+#include "driver/status_line.h"
 
 namespace quintora {
 namespace {
@@ -35,11 +36,14 @@ RenderOutcome play(const CompiledScore& score, const SoundTables& tables) {
     std::unique_ptr<WaveDevice> device = makePlaybackDevice();
     if (auto* wave = dynamic_cast<WinmmWaveDevice*>(device.get()); wave != nullptr) {
         // Ctrl-C and a closing console stop the sound before the process ends.
-        console.setStopSound([](void* context) { static_cast<WinmmWaveDevice*>(context)->stopNow(); },
-                             wave);
+        console.setStopSound(
+            [](void* context) { static_cast<WinmmWaveDevice*>(context)->stopNow(); }, wave);
     }
     RenderOutcome outcome;
     {
+        StatusLine status(
+            score.arena, tables, [&device] { return device->framesPlayed(); },
+            keyboard.hasConsole());
         WaveOutput output(*device, keyboard);
         outcome = renderScore(score.arena, tables, output);
     }

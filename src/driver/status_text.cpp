@@ -1,0 +1,72 @@
+// The status line's text, the same on every platform; status_line.cpp and
+// status_line_windows.cpp draw it.
+#include <algorithm>
+#include <cstdio>
+
+#include "audio/voice_mixer.h"
+#include "audio/wave_device.h"
+#include "driver/status_line.h"
+
+namespace quintora {
+
+namespace {
+
+// "m:ss", or "h:mm:ss" when the song lasts an hour or more.
+std::string clockText(std::uint64_t words, bool withHours) {
+    const std::uint64_t seconds = words / WaveFormat{}.samplesPerSecond;
+    char text[32];
+    if (withHours) {
+        std::snprintf(
+            text, sizeof text, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+            static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%llu:%02u", static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned>(seconds % 60));
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<PartSpan> partSpans(const ScoreArena& arena, const SoundTables& tables) {
+    std::vector<PartSpan> parts;
+    std::uint64_t start = 0;
+    std::uint32_t headerOffset = 0;  // the list head, which is always empty
+    do {
+        const PartHeader header = arena.header(headerOffset);
+        const std::uint64_t words = partLengthInWords(arena, tables, header);
+        if (words > 0) {
+            parts.push_back({start, words, static_cast<int>(parts.size()) + 1, header.id});
+            start += words;
+        }
+        headerOffset = header.next;
+    } while (headerOffset != 0);
+    return parts;
+}
+
+std::string statusText(std::uint64_t heard, std::uint64_t total, const std::vector<PartSpan>& parts,
+                       bool keysStop) {
+    const bool withHours = total / WaveFormat{}.samplesPerSecond >= 3600;
+    std::string text =
+        clockText(std::min(heard, total), withHours) + " / " + clockText(total, withHours);
+    const PartSpan* part = nullptr;
+    for (const PartSpan& candidate : parts) {
+        if (candidate.start <= heard || part == nullptr) {
+            part = &candidate;
+        }
+    }
+    if (part != nullptr) {
+        text += "  part " + std::to_string(part->number) + " of " + std::to_string(parts.size());
+        if (part->id != 0) {
+            char id[16];
+            std::snprintf(id, sizeof id, " (id %02X)", part->id);
+            text += id;
+        }
+    }
+    if (keysStop) {
+        text += "  press any key to stop";
+    }
+    return text;
+}
+
+}  // namespace quintora
