@@ -16,9 +16,10 @@ import e2e_support  # noqa: E402
 import windows_context  # noqa: E402
 from wine_support import windows_path  # noqa: E402
 
-# Without an audio driver a score that compiles ends at waveOutOpen at once:
-# the cases here are about everything before the sound.
+# Wine with no sound driver: its wave output refuses to open.
 NO_AUDIO = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winepulse.drv,winealsa.drv,wineoss.drv=d"}
+# A score that compiles plays on the player's null output, as in the Linux cases.
+SILENT = dict(NO_AUDIO, QUINTORA_OUTPUT="null")
 
 
 def wine_run(*args, stdin=None, env=None):
@@ -27,7 +28,7 @@ def wine_run(*args, stdin=None, env=None):
         prefix.command(windows_context.program("quintora"), *args),
         stdin=stdin if stdin is not None else subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, check=False,
-        env=dict(prefix.environment(), **(env if env is not None else NO_AUDIO)))
+        env=dict(prefix.environment(), **(env if env is not None else SILENT)))
     return e2e_support.Result(completed)
 
 
@@ -76,7 +77,7 @@ class WindowsOnly(e2e_support.ScoreDirTestCase):
                 self.assertTrue(result.stderr.endswith("\r\n"), result.stderr)
 
     def test_a_refused_wave_output_device_is_exit_4_naming_the_call(self):
-        result = wine_run(self.score(b"Q0"))
+        result = wine_run(self.score(b"Q0"), env=NO_AUDIO)
         self.assertEqual(result.stdout, BANNER + b"Q0\r\n\r\n" + e2e_support.exit_line(4))
         self.assertEqual(result.status, 4)
         lines = result.stderr.splitlines()

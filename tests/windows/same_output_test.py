@@ -6,6 +6,7 @@ that use the whole language. The loader's text mode (the C library's) gives
 the text that the loader's own conversion gives, on every one of those scores
 and on the line-end cases. The sound tables are the same, entry for entry."""
 
+import concurrent.futures
 import glob
 import os
 import subprocess
@@ -23,6 +24,7 @@ import windows_context  # noqa: E402
 GENERATED_SEED = 2026
 GENERATED_COUNT = 300
 FLAC_EVERY = 10  # of the generated scores, every tenth is written as FLAC too
+WORKERS = 6  # programs run at once; a wine process takes a moment to start
 
 # What a text-mode loader can get wrong: CR and LF in every neighbourhood,
 # Ctrl-Z, and a CR at the edge of the C library's read buffer.
@@ -45,6 +47,12 @@ LINE_END_CASES = {
 def run(command, **options):
     return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=600,
                           check=False, **options)
+
+
+def in_parallel(function, items):
+    """function(item) for every item, a few at a time; the results in order."""
+    with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+        return list(pool.map(function, items))
 
 
 class SameOutput(unittest.TestCase):
@@ -72,45 +80,59 @@ class SameOutput(unittest.TestCase):
         return run(prefix.command(windows_context.program(name), *args), env=prefix.environment())
 
     def test_dump_lists_the_same(self):
-        for score in self.examples + self.generated + self.line_ends:
+        scores = self.examples + self.generated + self.line_ends
+        results = in_parallel(lambda score: (run([windows_context.native("quintora-dump"), score]),
+                                             self.wine("quintora-dump", score)), scores)
+        for score, (linux, windows) in zip(scores, results):
             with self.subTest(score=os.path.basename(score)):
-                linux = run([windows_context.native("quintora-dump"), score])
-                windows = self.wine("quintora-dump", score)
-                self.assertEqual(windows.returncode, linux.returncode)
+                self.assertEqual(windows.returncode, linux.returncode, windows.stderr)
                 self.assertEqual(windows.stdout, linux.stdout.replace(b"\n", b"\r\n"))
                 self.assertEqual(windows.stderr.replace(b"\r\n", b"\n"), linux.stderr)
 
-    def assertSameExport(self, score, suffix, program="quintora-export", *extra):
+    def export_both(self, job):
+        """Exports with both builds; the two runs and the two files' bytes."""
+        score, suffix, program, extra = job
         base = os.path.join(self.dir, "out", os.path.basename(score))
-        os.makedirs(os.path.dirname(base), exist_ok=True)
         linux_file, windows_file = base + ".linux" + suffix, base + ".windows" + suffix
         linux = run([windows_context.native(program), score, linux_file, *extra])
         windows = self.wine(program, score, windows_file, *extra)
-        self.assertEqual(linux.returncode, 0, linux.stderr)
-        self.assertEqual(windows.returncode, 0, windows.stderr)
-        self.assertEqual(windows.stdout, linux.stdout)  # banner and echo only: raw bytes
-        with open(linux_file, "rb") as a, open(windows_file, "rb") as b:
-            linux_bytes, windows_bytes = a.read(), b.read()
-        self.assertTrue(linux_bytes == windows_bytes,
-                        "%s: the Windows %s file differs (%d and %d bytes)"
-                        % (score, suffix, len(linux_bytes), len(windows_bytes)))
-        os.unlink(linux_file)
-        os.unlink(windows_file)
-        return linux_bytes
+        files = []
+        for path in (linux_file, windows_file):
+            if os.path.exists(path):
+                with open(path, "rb") as written:
+                    files.append(written.read())
+                os.unlink(path)
+            else:
+                files.append(None)
+        return linux, windows, files[0], files[1]
+
+    def assertSameExports(self, jobs):
+        os.makedirs(os.path.join(self.dir, "out"), exist_ok=True)
+        for job, (linux, windows, linux_bytes, windows_bytes) in zip(
+                jobs, in_parallel(self.export_both, jobs)):
+            with self.subTest(score=os.path.basename(job[0]), kind=job[1]):
+                self.assertEqual(linux.returncode, 0, linux.stderr)
+                self.assertEqual(windows.returncode, 0, windows.stderr)
+                self.assertEqual(windows.stdout, linux.stdout)  # banner and echo: raw bytes
+                self.assertTrue(linux_bytes == windows_bytes,
+                                "the Windows file differs (%d and %d bytes)"
+                                % (len(linux_bytes or b""), len(windows_bytes or b"")))
+                yield linux_bytes
 
     def test_export_writes_the_same_files(self):
+        jobs = []
         for index, score in enumerate(self.examples + self.generated):
-            with self.subTest(score=os.path.basename(score)):
-                self.assertSameExport(score, ".wav")
-                if score in self.examples or index % FLAC_EVERY == 0:
-                    self.assertSameExport(score, ".flac")
+            jobs.append((score, ".wav", "quintora-export", []))
+            if score in self.examples or index % FLAC_EVERY == 0:
+                jobs.append((score, ".flac", "quintora-export", []))
+        for _ in self.assertSameExports(jobs):
+            pass
 
     def test_rf64_is_the_same(self):
         # A WAV limit of 1,000 bytes makes RF64 of any score longer than that.
-        for score in self.examples[:3]:
-            with self.subTest(score=os.path.basename(score)):
-                data = self.assertSameExport(score, ".wav", "quintora-export-check", "1000")
-                self.assertEqual(data[:4], b"RF64")
+        jobs = [(score, ".wav", "quintora-export-check", ["1000"]) for score in self.examples[:3]]
+        for data in self.assertSameExports(jobs):
+            self.assertEqual((data or b"")[:4], b"RF64")
 
     def test_text_mode_gives_the_loaders_own_text(self):
         scores = self.examples + self.generated + self.line_ends
