@@ -40,3 +40,6 @@ find_program(QUINTORA_WINE NAMES wine64 wine-stable wine PATHS /usr/lib/wine NO_
 if(QUINTORA_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR "${QUINTORA_WINE}")
 endif()
+
+# What CPack strips the programs with.
+set(CMAKE_STRIP x86_64-w64-mingw32-strip)

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The Windows build: libsndfile and its codecs cross-built from Debian's
+# source packages (once; kept in build-windows-deps/), the three programs and
+# the checks' helpers cross-built with mingw-w64 into build-windows/, then run
+# under wine in a wine prefix of their own beside the Linux build's programs
+# (tests/windows). Last the ZIP package: what it holds, that its programs need
+# no DLL beyond Windows' own, and that its quintora-export.exe runs unpacked.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+cd "$root"
+native=$root/build
+windows=$root/build-windows
+jobs=$(nproc)
+
+bash tools/windows-deps.sh
+cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$windows" -j"$jobs" >/dev/null
+if [[ ! -x $native/quintora-export-check ]]; then
+    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$native" -j"$jobs" >/dev/null
+
+python3 tests/windows/run_windows_tests.py "$native" "$windows"
+
+rm -rf "$windows/package"
+(cd "$windows" && cpack -G ZIP -B "$windows/package" >/dev/null)
+python3 tests/windows/check_package.py "$windows"/package/quintora-*-windows-x64.zip
