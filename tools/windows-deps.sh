@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$root/build-windows-deps
 prefix=${1:-$work/prefix}
-jobs=${QUINTORA_JOBS:-6}
+jobs=${QUINTORA_JOBS:-$(nproc)}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 mkdir -p "$work" "$prefix"
 

@@ -30,9 +30,9 @@ BOOL WINAPI onControl(DWORD event) {
                 stop(consoleState.stopContext.load());
             }
             eraseConsoleStatusLine();
-            // Not handled: the next handler, the system's own, ends the process
-            // with the status that belongs to the event.
-            return FALSE;
+            // What the system's own handler does for Ctrl-C, done here for
+            // every event so that the status is the same wherever it runs.
+            ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
         default:
             return FALSE;
     }

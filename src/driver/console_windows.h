@@ -9,8 +9,8 @@ namespace quintora {
 // input, so a redirected stdin is not read) and its control events. Ctrl-C,
 // Ctrl-Break, closing the console window, logging off and shutting down first
 // call the function given to setStopSound, so the sound stops at once, and
-// erase the status line; then the process ends as Windows ends it
-// (Ctrl-C: status 0xC000013A).
+// erase the status line; then the process ends as Windows ends it after
+// Ctrl-C, with status 0xC000013A (STATUS_CONTROL_C_EXIT).
 //
 // Without a console (output redirected and no console attached, a service)
 // there is no input: no key is ever waiting, and the song plays to its end.

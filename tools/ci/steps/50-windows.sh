@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
 native=$root/build
 windows=$root/build-windows
-jobs=$(nproc)
+jobs=${QUINTORA_JOBS:-$(nproc)}
 
 bash tools/windows-deps.sh
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
