@@ -1,13 +1,30 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "driver/process_console.h"
 
 namespace quintora {
 
 namespace {
+
+std::string systemMessage(DWORD error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == '.' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
 
 // Standard output and error are in text mode, as a Windows program has them:
 // the C library writes each LF there as CR LF. The banner and the echo go to
@@ -31,13 +48,55 @@ public:
         }
     }
 
+    // A console window shows what escape sequences ask for, as a terminal does.
+    bool consoleIsTerminal() override {
+        DWORD mode = 0;
+        return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    }
+
     void writeOutput(std::string_view bytes) override {
+        errno = 0;
+        SetLastError(0);
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        if (std::ferror(stdout) != 0) {
+            keepReason();
+        }
     }
 
     void writeError(std::string_view bytes) override {
         std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     }
+
+    std::string lostOutput() override {
+        errno = 0;
+        SetLastError(0);
+        if (std::fflush(stdout) != 0) {
+            keepReason();
+        }
+        if (std::ferror(stdout) == 0) {
+            return {};
+        }
+        return "cannot write standard output: " +
+               (reason_.empty() ? std::string(std::strerror(EIO)) : reason_);
+    }
+
+private:
+    // The reason of the first failed write, taken the moment it fails: the C
+    // library does not map every failure of WriteFile to an errno (a full
+    // disk, say), and the system's own reason is gone after the next call.
+    void keepReason() {
+        if (!reason_.empty()) {
+            return;
+        }
+        const DWORD error = GetLastError();
+        if (errno != 0) {
+            reason_ = std::strerror(errno);
+        } else if (error != 0) {
+            reason_ = systemMessage(error);
+        }
+    }
+
+    std::string reason_;
 };
 
 }  // namespace

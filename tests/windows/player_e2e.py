@@ -22,12 +22,17 @@ NO_AUDIO = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winepulse.drv,winealsa.drv,wine
 SILENT = dict(NO_AUDIO, QUINTORA_OUTPUT="null")
 
 
-def wine_run(*args, stdin=None, env=None):
+def wine_run(*args, stdin=None, stdout=None, env=None):
+    """e2e_support.run for quintora.exe: stdout captured, a file object, or
+    e2e_support.CLOSED."""
     prefix = windows_context.PREFIX
+    closed = stdout == e2e_support.CLOSED
     completed = subprocess.run(
         prefix.command(windows_context.program("quintora"), *args),
         stdin=stdin if stdin is not None else subprocess.DEVNULL,
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, check=False,
+        stdout=subprocess.PIPE if stdout is None else None if closed else stdout,
+        stderr=subprocess.PIPE, preexec_fn=(lambda: os.close(1)) if closed else None,
+        timeout=120, check=False,
         env=dict(prefix.environment(), **(env if env is not None else SILENT)))
     return e2e_support.Result(completed)
 
@@ -45,17 +50,23 @@ e2e_support.error_message = lambda code, line, column: text_mode(
 import quintora_test  # noqa: E402
 from quintora_test import BANNER  # noqa: E402
 
-# /dev/stdin has no counterpart on Windows.
+# Cases that have no counterpart on Windows: /dev/stdin as a path; a
+# pseudo-terminal as standard output (wine puts its console between, which
+# draws for itself); the process's peak memory (wine's own dwarfs a score's).
 POSIX_ONLY = {"Paths": ["test_score_read_from_standard_input"]}
 for class_name, names in POSIX_ONLY.items():
     for name in names:
         if hasattr(getattr(quintora_test, class_name), name):
             delattr(getattr(quintora_test, class_name), name)
 
+# Every class of cases except EchoOnATerminal and Memory.
 Arguments = quintora_test.Arguments
 Echo = quintora_test.Echo
 Errors = quintora_test.Errors
 Paths = quintora_test.Paths
+UnwritableOutput = getattr(quintora_test, "UnwritableOutput", None)
+if UnwritableOutput is None:
+    del UnwritableOutput
 
 
 class WindowsOnly(e2e_support.ScoreDirTestCase):
