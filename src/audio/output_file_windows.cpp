@@ -99,32 +99,24 @@ bool OutputFile::open(const std::string& path, const std::string& keep) {
             return fail("it is the score being exported");
         }
         HANDLE existing = openForIdentity(path);
-        const DWORD type = existing != INVALID_HANDLE_VALUE ? GetFileType(existing) : FILE_TYPE_DISK;
+        const DWORD type =
+            existing != INVALID_HANDLE_VALUE ? GetFileType(existing) : FILE_TYPE_DISK;
         if (existing != INVALID_HANDLE_VALUE) {
             CloseHandle(existing);
         }
         if (type == FILE_TYPE_PIPE) {
-            return fail("a pipe cannot take a sound file, whose header is completed last; name a file");
+            return fail(
+                "a pipe cannot take a sound file, whose header is completed last; name a file");
         }
         if (type == FILE_TYPE_CHAR) {
-            return openInPlace();  // NUL: written as it is, never replaced
+            // NUL, CON, COM1: none can seek back to complete the header, so
+            // none is written in place (libsndfile takes them for pipes).
+            return fail(
+                "a device cannot take a sound file, whose header is completed last; "
+                "name a file");
         }
     }
     return openTemporary();
-}
-
-bool OutputFile::openInPlace() {
-    const int fd = _open(path_.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) {
-        return fail(std::strerror(errno));
-    }
-    descriptor_ = fd;
-    if (_lseeki64(fd, 0, SEEK_CUR) < 0) {
-        return fail(
-            "a device that cannot seek cannot take a sound file, whose header is "
-            "completed last; name a file");
-    }
-    return true;
 }
 
 bool OutputFile::openTemporary() {

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     setup.useScore = [argv](const quintora::CompiledScore& score,
                             const quintora::SoundTables& tables) {
         quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables),
-                                        std::strtoull(argv[3], nullptr, 10));
+                                        argv[1], std::strtoull(argv[3], nullptr, 10));
         quintora::NoKeyboard keyboard;
         quintora::RenderOutcome outcome;
         {

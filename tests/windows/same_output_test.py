@@ -111,8 +111,8 @@ class SameOutput(unittest.TestCase):
         for job, (linux, windows, linux_bytes, windows_bytes) in zip(
                 jobs, in_parallel(self.export_both, jobs)):
             with self.subTest(score=os.path.basename(job[0]), kind=job[1]):
-                self.assertEqual(linux.returncode, 0, linux.stderr)
-                self.assertEqual(windows.returncode, 0, windows.stderr)
+                self.assertEqual(linux.returncode, 0, b"Linux: " + linux.stderr)
+                self.assertEqual(windows.returncode, 0, b"Windows: " + windows.stderr)
                 self.assertEqual(windows.stdout, linux.stdout)  # banner and echo: raw bytes
                 self.assertTrue(linux_bytes == windows_bytes,
                                 "the Windows file differs (%d and %d bytes)"
