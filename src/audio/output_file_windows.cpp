@@ -10,6 +10,7 @@
 
 #include "audio/export_signals.h"
 #include "audio/output_file.h"
+#include "audio/windows_error.h"
 
 namespace quintora {
 
@@ -35,20 +36,6 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
     const std::size_t at = lastSeparator(path);
     return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-std::string systemMessage(DWORD error) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    return message;
 }
 
 // The file behind `path`, to tell two names of one file apart; closed by the caller.
@@ -152,7 +139,7 @@ bool OutputFile::openTemporary() {
     }
     if (file == INVALID_HANDLE_VALUE) {
         forgetUnfinishedFile();
-        error_ = "cannot create a file in " + folder + ": " + systemMessage(error);
+        error_ = "cannot create a file in " + folder + ": " + windowsErrorText(error);
         return false;
     }
     tempPath_ = name;
@@ -177,7 +164,7 @@ bool OutputFile::finish() {
     }
     if (!tempPath_.empty()) {
         if (!MoveFileExA(tempPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            return fail(systemMessage(GetLastError()));
+            return fail(windowsErrorText(GetLastError()));
         }
         forgetUnfinishedFile();
         tempPath_.clear();

@@ -6,25 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "audio/windows_error.h"
 #include "driver/process_console.h"
 
 namespace quintora {
 
 namespace {
-
-std::string systemMessage(DWORD error) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    return message;
-}
 
 // Standard output and error are in text mode, as a Windows program has them:
 // the C library writes each LF there as CR LF. The banner and the echo go to
@@ -92,7 +79,7 @@ private:
         if (errno != 0) {
             reason_ = std::strerror(errno);
         } else if (error != 0) {
-            reason_ = systemMessage(error);
+            reason_ = windowsErrorText(error);
         }
     }
 
