@@ -1,9 +1,14 @@
 """quintora.exe playing in real time under wine: through wine's own sound
 output (its PulseAudio driver) to a private sound server's null sink, for the
-song's length, with status 0; and a key typed on wine's console (a
+song's length, with status 0; a key typed on wine's console (a
 pseudo-terminal, which wine turns into console input records) stops it with
-status 0. The CPU figures are printed, not judged: the player's own thread,
-and the whole process with wine's audio threads."""
+status 0, the status line shown meanwhile; Ctrl-C stops the sound at once.
+The CPU figures are printed, not judged: the player's own thread, and the
+whole process with wine's audio threads.
+
+Wine's console gives a typed character only, so which keys count (never a
+modifier or lock key alone, never a key going up) is tested on every system
+through a test console: tests/driver/console_key_test.cpp."""
 
 import os
 import pty
@@ -157,5 +162,8 @@ class Playback(unittest.TestCase):
         self.assertIsNotNone(typed, bytes(output))
         self.assertEqual(status, 0, bytes(output))
         self.assertLess(ended - typed, 10)
+        # The status line, on the console's standard error, with the hint.
+        self.assertIn(b"0:00 / 1:0", bytes(output))
+        self.assertIn(b"press any key to stop", bytes(output))
         print("\n  key abort under wine: %.0f ms from the key to the end" % (1000 * (ended - typed)),
               flush=True)
