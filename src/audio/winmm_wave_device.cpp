@@ -5,7 +5,6 @@
 #include <mmsystem.h>
 // clang-format on
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -30,8 +29,11 @@ std::string callFailed(const char* call, MMRESULT result) {
 }  // namespace
 
 // The WAVEHDR the system reads and writes, beside the block logic's own
-// header, whose flag word is an atomic that another thread may read. The
-// callback finds its way from the one to the other: `system` comes first.
+// header, whose flag word is an atomic that another thread may read and so
+// cannot be the system's DWORD. It lives in ordinary memory: the system reads
+// a header wherever it lies, and the blocks it plays are the global memory
+// that allocate() gives. The callback finds its way from the one to the
+// other: `system` comes first.
 struct HeaderPair {
     WAVEHDR system{};
     WaveHeader* owner = nullptr;
