@@ -12,6 +12,19 @@
 
 namespace quintora {
 
+struct Compilation;
+
+// Told of every measure as its frames are written, for a tool that follows
+// the text while the score plays (the browser's editor). `firstFrame` and
+// `endFrame` are the arena offsets of the frames just written; the reader
+// stands at the bar line or part boundary that ended the measure.
+class MeasureObserver {
+public:
+    virtual ~MeasureObserver() = default;
+    virtual void measureBuilt(const Compilation& compilation, std::uint32_t firstFrame,
+                              std::uint32_t endFrame) = 0;
+};
+
 // The compiler's working state for one score text. It lives only while that
 // text is compiled; what outlives it is the CompiledScore it writes into.
 // Many may exist in one process.
@@ -24,6 +37,8 @@ struct Compilation {
     CompilerState state;
     VoiceBuffers voices;
     ScoreArena& arena;
+    // Optional; compiling is the same with or without one.
+    MeasureObserver* measureObserver = nullptr;
 
     // Compiles the whole text, from the list head to the last part, and hands
     // the waveform definitions in force at its end to the result. Throws

@@ -74,6 +74,7 @@ void buildFrames(Compilation& c) {
         voice.cursor = 0;  // from here on the read position
     }
     const auto& layout = voiceLayoutTable[state.voiceLayout];
+    const std::uint32_t firstFrame = arena.writeCursor;
     for (;;) {
         std::uint8_t m = 0xFF;
         for (const VoiceBuffer& voice : c.voices) {
@@ -109,6 +110,9 @@ void buildFrames(Compilation& c) {
     }
     for (VoiceBuffer& voice : c.voices) {
         voice.cursor = 0;
+    }
+    if (c.measureObserver != nullptr) {
+        c.measureObserver->measureBuilt(c, firstFrame, arena.writeCursor);
     }
 }
 
