@@ -1,13 +1,15 @@
-// The engine of the browser player: one run of the player on a score's bytes,
-// with the console and the sound kept in memory instead of written out. The
+// The engine of the browser player: the player's own run (runProgramOnBytes)
+// on a score's bytes, with the console and the sound kept in memory, and for
+// the editor the fault's true place and the measures as they are heard. The
 // page and quintora.js call these functions; nothing here touches a file, a
 // device or the clock.
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,21 +17,18 @@
 #include "audio/test_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
+#include "compiler/compile_error.h"
 #include "compiler/compile_score.h"
 #include "driver/diagnostic.h"
-#include "driver/exit_code.h"
+#include "driver/process_console.h"
+#include "driver/run_program.h"
 #include "driver/score_text.h"
+#include "score/compiled_score.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
 
 namespace {
-
-// The banner as the player writes it on the console, CR LF line ends.
-constexpr std::string_view banner =
-    "Quintora 1.0b 11K\r\n"
-    "(c) 2026 the Quintora developers; free software, no warranty\r\n"
-    "\n";
 
 // One part as it is heard: its first word, its length, its number among the
 // parts that sound, and its id (0: none). The part list's empty head and
@@ -43,8 +42,10 @@ struct WebPart {
     std::uint32_t id = 0;
 };
 
-// One measure as it is heard: its first word and the bytes of the score text
-// it was written in, from the bar line before it to its own.
+// One measure as it is heard: its first word and the bytes of the converted
+// score text it was written in, from the end of the bar line (or part
+// boundary) before it to its own. A replayed part or a repeated group is
+// heard again: its measures come again, with the same text.
 struct WebMeasure {
     std::uint32_t startLow = 0;
     std::uint32_t startHigh = 0;
@@ -68,7 +69,7 @@ struct WebRun {
     std::int32_t errorTrueLine = 0;
     std::int32_t errorTrueColumn = 0;
     const char* errorText = nullptr;
-    // The score's length in words and its parts as heard (status 0 only).
+    // The score's length in words, its parts and measures as heard (status 0).
     std::uint32_t totalWordsLow = 0;
     std::uint32_t totalWordsHigh = 0;
     const WebPart* parts = nullptr;
@@ -77,13 +78,62 @@ struct WebRun {
     std::uint32_t measureCount = 0;
 };
 
-// quintora.js reads the record as 32-bit words.
+// quintora.js reads the records as 32-bit words.
 static_assert(sizeof(WebRun) == 17 * 4 && sizeof(WebPart) == 6 * 4 && sizeof(WebMeasure) == 4 * 4);
+
+// The console of one run in memory: what the player writes on its console
+// and standard output, in order. Standard error (the person's diagnostic)
+// is left out; the page shows the fault in the editor instead.
+class MemoryConsole final : public ProgramConsole {
+public:
+    void writeConsole(std::string_view bytes) override { append(bytes); }
+
+    void writeOutput(std::string_view bytes) override { append(bytes); }
+
+    void writeError(std::string_view) override {}
+
+    std::vector<std::uint8_t> written;
+
+private:
+    void append(std::string_view more) { written.insert(written.end(), more.begin(), more.end()); }
+};
+
+// Where each measure's frames lie in the arena, and its text.
+struct MeasureText {
+    std::uint32_t firstFrame;
+    std::uint32_t endFrame;
+    std::uint32_t textFrom;
+    std::uint32_t textTo;
+};
+
+class MeasureRecorder final : public MeasureObserver {
+public:
+    void measureBuilt(const Compilation& c, std::uint32_t firstFrame,
+                      std::uint32_t endFrame) override {
+        // The text proper ends before the LF and the end mark appended to it.
+        const std::size_t at = std::min(c.reader.readPos, c.reader.textEnd() - 1);
+        // A bar line is read after the last one, so the reader stands further
+        // on, unless a repeat jumped back: then the measure began at the
+        // group's start.
+        const std::size_t from = at > textEnd_ ? textEnd_ : c.state.repeatStart;
+        textEnd_ = at;
+        if (endFrame > firstFrame) {
+            measures.push_back({firstFrame, endFrame, static_cast<std::uint32_t>(from),
+                                static_cast<std::uint32_t>(at)});
+        }
+    }
+
+    std::vector<MeasureText> measures;
+
+private:
+    std::size_t textEnd_ = 0;
+};
 
 // Everything the last run owns; the next run replaces it.
 struct RunStore {
     WebRun run;
-    std::vector<std::uint8_t> console;
+    MemoryConsole console;
+    std::string errorText;
     std::vector<WebPart> parts;
     std::vector<WebMeasure> measures;
     std::unique_ptr<TestWaveDevice> device;
@@ -91,96 +141,104 @@ struct RunStore {
 
 RunStore store;
 
-void append(std::vector<std::uint8_t>& out, std::string_view bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-// The formatted lines the player prints on standard output.
-void appendFormatted(std::vector<std::uint8_t>& out, const char* format, int a, int b = 0,
-                     int c = 0) {
-    char line[96];
-    const int length = std::snprintf(line, sizeof line, format, a, b, c);
-    if (length > 0) {
-        append(out, std::string_view(line, static_cast<std::size_t>(length)));
-    }
-}
-
-int exitWithCode(ExitCode code) {
-    appendFormatted(store.console, "\nexit(%d)\n", static_cast<int>(code));
-    return static_cast<int>(code);
-}
-
 void setWords(std::uint32_t& low, std::uint32_t& high, std::uint64_t words) {
     low = static_cast<std::uint32_t>(words);
     high = static_cast<std::uint32_t>(words >> 32);
 }
 
-void listParts(const ScoreArena& arena, const SoundTables& tables) {
-    std::uint64_t start = 0;
-    std::uint32_t headerOffset = 0;
-    do {
-        const PartHeader header = arena.header(headerOffset);
-        const std::uint64_t words = partLengthInWords(arena, tables, header);
-        if (words > 0) {
-            WebPart part;
-            setWords(part.startLow, part.startHigh, start);
-            setWords(part.wordsLow, part.wordsHigh, words);
-            part.number = static_cast<std::uint32_t>(store.parts.size()) + 1;
-            part.id = header.id;
-            store.parts.push_back(part);
-            start += words;
-        }
-        headerOffset = header.next;
-    } while (headerOffset != 0);
-    setWords(store.run.totalWordsLow, store.run.totalWordsHigh, start);
-}
-
 // How far a run goes.
 enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2 };
 
-// The player's run from loading on: echo, compilation, tables, and unless
-// only checking, the sound (kept in memory, or for the benchmarks mixed and
-// dropped). Returns the exit status.
-int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
-    std::unique_ptr<Compilation> compilation;
-    {
-        const std::vector<std::uint8_t> text = makeScoreText(bytes);
-        const std::vector<std::uint8_t> echo = scoreHeadEcho(text);
-        store.console.insert(store.console.end(), echo.begin(), echo.end());
-        compilation = std::make_unique<Compilation>(text);
-        try {
-            compileScore(*compilation);
-        } catch (const CompileError& error) {
-            appendFormatted(store.console, "\nerror %d near line:%d col:%d\n\n", error.code,
-                            error.line, error.column);
-            const TextPosition position = textPosition(text, error.offset);
-            store.run.errorCode = error.code;
-            store.run.errorLine = error.line;
-            store.run.errorColumn = error.column;
-            store.run.errorTrueLine = position.line;
-            store.run.errorTrueColumn = position.column;
-            store.run.errorText = describeCompileError(error.code);
-            return exitWithCode(ExitCode::Score);
+// The parts and measures in playing order with the word each starts at; a
+// frame lasts as long as the mixer plays it.
+void listTimeline(const CompiledScore& score, const SoundTables& tables,
+                  const std::vector<MeasureText>& measureTexts) {
+    std::uint64_t word = 0;
+    for (const PartEntry& part : score.arena.parts()) {
+        const std::uint64_t words = partLengthInWords(score.arena, tables, part.header);
+        if (words == 0) {
+            continue;
+        }
+        WebPart heard;
+        setWords(heard.startLow, heard.startHigh, word);
+        setWords(heard.wordsLow, heard.wordsHigh, words);
+        heard.number = static_cast<std::uint32_t>(store.parts.size()) + 1;
+        heard.id = part.header.id;
+        store.parts.push_back(heard);
+
+        const MeasureText* current = nullptr;
+        for (const FrameEntry& frame : score.arena.frames(part.header)) {
+            if (current == nullptr || frame.offset < current->firstFrame ||
+                frame.offset >= current->endFrame) {
+                current = nullptr;
+                for (const MeasureText& m : measureTexts) {
+                    if (frame.offset >= m.firstFrame && frame.offset < m.endFrame) {
+                        current = &m;
+                        break;
+                    }
+                }
+                if (current != nullptr) {
+                    WebMeasure measure;
+                    setWords(measure.startLow, measure.startHigh, word);
+                    measure.textFrom = current->textFrom;
+                    measure.textTo = current->textTo;
+                    store.measures.push_back(measure);
+                }
+            }
+            word += std::uint64_t{tables.tempoTable[part.header.tempo]} * frame.frame.duration *
+                    part.header.tempoUnit;
         }
     }
-    auto tables = std::make_unique<SoundTables>();
-    buildSoundTables(compilation->state.waveDefinitions, *tables);
-    listParts(compilation->arena, *tables);
-    if (mode != RunMode::Check) {
+    setWords(store.run.totalWordsLow, store.run.totalWordsHigh, word);
+}
+
+// The compilation once more, for the editor: the fault's true place, or the
+// measures' text.
+std::vector<MeasureText> studyText(std::span<const std::uint8_t> bytes) {
+    const std::vector<std::uint8_t> text = makeScoreText(bytes);
+    CompiledScore result;
+    MeasureRecorder recorder;
+    auto compilation = std::make_unique<Compilation>(text, result);
+    compilation->measureObserver = &recorder;
+    try {
+        compilation->run();
+    } catch (const CompileError& error) {
+        const TextPosition position = textPosition(text, error.offset);
+        store.run.errorCode = errorNumber(error.code);
+        store.run.errorLine = error.line;
+        store.run.errorColumn = error.column;
+        store.run.errorTrueLine = position.line;
+        store.run.errorTrueColumn = position.column;
+        store.errorText = describe(error.code);
+    }
+    return std::move(recorder.measures);
+}
+
+// The player's run on the bytes, its console into memory and, unless only
+// checking, its sound (kept, or for the benchmarks mixed and dropped).
+int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
+    std::vector<MeasureText> measureTexts;
+    try {
+        measureTexts = studyText(bytes);
+    } catch (const std::bad_alloc&) {
+        // The run below meets the same shortage and reports it.
+    }
+    ProgramSetup setup;
+    setup.useScore = [&](const CompiledScore& score, const SoundTables& tables) {
+        listTimeline(score, tables, measureTexts);
+        if (mode == RunMode::Check) {
+            return RenderOutcome::Finished;
+        }
         TestDeviceOptions options;
         options.done = DonePolicy::AtWrite;
         options.recordCalls = false;
         options.keepWords = mode == RunMode::Render;
         store.device = std::make_unique<TestWaveDevice>(options);
         NoKeyboard keyboard;
-        {
-            WaveOutput output(*store.device, keyboard);
-            renderScore(compilation->arena, *tables, output);
-        }
-        store.run.pcm = store.device->words().data();
-        store.run.pcmBytes = static_cast<std::uint32_t>(store.device->words().size() * 2);
-    }
-    return 0;
+        WaveOutput output(*store.device, keyboard);
+        return renderScore(score.arena, tables, output);
+    };
+    return runProgramOnBytes(bytes, "score", setup, store.console);
 }
 
 }  // namespace
@@ -196,30 +254,32 @@ extern "C" {
 const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t size, int mode) {
     using namespace quintora;
     store = RunStore{};
-    append(store.console, banner);
-    try {
-        store.run.status =
-            runScore(std::span<const std::uint8_t>(bytes, size), static_cast<RunMode>(mode));
-    } catch (const Failure& failure) {
-        store.run.status = exitWithCode(failure.code);
-    } catch (const std::bad_alloc&) {
+    WebRun& run = store.run;
+    run.status = runScore(std::span<const std::uint8_t>(bytes, size), static_cast<RunMode>(mode));
+    if (run.status != 0) {
+        // Nothing is heard: a fault, or memory ran out on the way.
         store.device.reset();
-        store.run.pcm = nullptr;
-        store.run.pcmBytes = 0;
-        store.run.status = exitWithCode(ExitCode::Memory);
-    }
-    if (store.run.status != 0) {
         store.parts.clear();
         store.measures.clear();
-        store.run.totalWordsLow = store.run.totalWordsHigh = 0;
+        run.totalWordsLow = run.totalWordsHigh = 0;
     }
-    store.run.console = store.console.data();
-    store.run.consoleBytes = static_cast<std::uint32_t>(store.console.size());
-    store.run.parts = store.parts.data();
-    store.run.partCount = static_cast<std::uint32_t>(store.parts.size());
-    store.run.measures = store.measures.data();
-    store.run.measureCount = static_cast<std::uint32_t>(store.measures.size());
-    return &store.run;
+    if (run.status != 3) {
+        run.errorCode = run.errorLine = run.errorColumn = 0;
+        run.errorTrueLine = run.errorTrueColumn = 0;
+        store.errorText.clear();
+    }
+    if (store.device != nullptr) {
+        run.pcm = store.device->words().data();
+        run.pcmBytes = static_cast<std::uint32_t>(store.device->words().size() * 2);
+    }
+    run.console = store.console.written.data();
+    run.consoleBytes = static_cast<std::uint32_t>(store.console.written.size());
+    run.errorText = store.errorText.c_str();
+    run.parts = store.parts.data();
+    run.partCount = static_cast<std::uint32_t>(store.parts.size());
+    run.measures = store.measures.data();
+    run.measureCount = static_cast<std::uint32_t>(store.measures.size());
+    return &run;
 }
 
 // Lets go of the last run's memory (its sound may be large).
