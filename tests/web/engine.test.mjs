@@ -99,6 +99,70 @@ test('small scores print and sound as quintora-export', async () => {
   }
 });
 
+// The measures as heard: the word each starts at and the text it was written
+// in (from the end of the bar line or part boundary before it).
+const measureCases = [
+  ['bars with labels', 'Q 0 2 M1 4 5 M2\n7', [[0, 'Q 0 2 M'], [15360, '1 4 5 M'], [30720, '2\n7']]],
+  [
+    'a repeat group heard twice',
+    'Q (0 M 2 M )1 4 M',
+    [[0, 'Q (0 M'], [7680, ' 2 M'], [15360, '0 M'], [23040, ' 2 M'], [30720, ' )1 4 M']],
+  ],
+  [
+    'replayed parts',
+    'P01 I 0 M 2 M P02 Q 4 M R01 R02',
+    [
+      [0, '01 I 0 M'], [3840, ' 2 M'], [7680, '02 Q 4 M'],
+      [15360, '01 I 0 M'], [19200, ' 2 M'], [23040, '02 Q 4 M'],
+    ],
+  ],
+  ['a repeat group of one measure', 'Q (0 2 M1 )1 4 M', [[0, 'Q (0 2 M'], [15360, '0 2 M'], [30720, '1 )1 4 M']]],
+  ['a key before the first bar line', 'K2# M\n/ c\nQ 0 M', [[0, '\n/ c\nQ 0 M']]],
+  ['a fault: none', 'Q 0 x', []],
+];
+
+test('the measures as heard, with their text', async () => {
+  const results = await page.evaluate(async (texts) => {
+    const { check } = await import('./quintora.js');
+    const out = [];
+    for (const text of texts) {
+      const r = await check(new TextEncoder().encode(text));
+      out.push(r.measures.map((m) => [m.start, text.slice(m.from, m.to)]));
+    }
+    return out;
+  }, measureCases.map(([, text]) => text));
+  measureCases.forEach(([name, , expected], i) => assert.deepEqual(results[i], expected, name));
+});
+
+test('every example\'s measures cover its sound in order', async () => {
+  const texts = exampleFiles().map((file) => fs.readFileSync(file, 'latin1'));
+  const results = await page.evaluate(async (all) => {
+    const { check } = await import('./quintora.js');
+    const out = [];
+    for (const text of all) {
+      const r = await check(new TextEncoder().encode(text));
+      out.push({ measures: r.measures, total: r.totalWords, parts: r.parts });
+    }
+    return out;
+  }, texts);
+  results.forEach(({ measures, total, parts }, i) => {
+    const name = path.basename(exampleFiles()[i]);
+    assert.ok(measures.length > 4, `${name}: measures`);
+    assert.equal(measures[0].start, 0, name);
+    for (let m = 1; m < measures.length; m += 1) {
+      assert.ok(measures[m].start > measures[m - 1].start, `${name}: measure ${m} starts later`);
+    }
+    assert.ok(measures[measures.length - 1].start < total, name);
+    assert.ok(measures.every((m) => m.from < m.to && m.to <= texts[i].length), `${name}: text`);
+    // Every part begins with one of its measures.
+    for (const part of parts) {
+      assert.ok(measures.some((m) => m.start === part.start), `${name}: part ${part.number}`);
+    }
+    const last = parts[parts.length - 1];
+    assert.equal(last.start + last.words, total, `${name}: parts add up`);
+  });
+});
+
 const generator = path.join(root, 'tests', 'support', 'generate_scores.py');
 
 test('generated scores sound as quintora-export', { skip: !fs.existsSync(generator) }, async () => {

@@ -97,6 +97,43 @@ test('an example plays the words of quintora-export, the status runs, Esc stops'
   await page.close();
 });
 
+test('the measure heard is marked in the text; From cursor starts at the cursor\'s measure', async () => {
+  const page = await openPage();
+  await chooseExample(page, 'ode_to_joy');
+  const text = fs.readFileSync(path.join(examplesDir, 'ode_to_joy.qnt'), 'latin1');
+  // The cursor on bar 8, inside its first note.
+  const cursor = text.indexOf('Q. 2 I 1\' H 1') + 3;
+  const ranges = await page.evaluate(async (t) => {
+    const { check, measureRanges } = window.quintoraPage;
+    return measureRanges(t, (await check(new TextEncoder().encode(t))).measures);
+  }, text);
+  const bar8 = ranges.find((r) => r.from <= cursor && cursor <= r.to);
+  assert.ok(bar8 && text.slice(bar8.from, bar8.to).endsWith('M'), 'bar 8 is a measure');
+  assert.equal(bar8, ranges.filter((r) => r.from === bar8.from).sort((a, b) => a.start - b.start)[0]);
+
+  await page.evaluate((at) => {
+    const { view } = window.quintoraPage;
+    view.dispatch({ selection: { anchor: at } });
+  }, cursor);
+  await page.click('#play-here');
+  await page.waitForFunction(() => Number(document.body.dataset.heard ?? 0) > 0);
+  const heardAt = await heard(page);
+  assert.ok(heardAt >= bar8.start && heardAt < bar8.start + 11025, `starts at bar 8 (${heardAt})`);
+  const marked = await page.evaluate(() =>
+    [...document.querySelectorAll('.cm-playing-measure')].map((e) => e.textContent).join(''),
+  );
+  assert.equal(marked, text.slice(bar8.from, bar8.to).split('\n')[0], 'the heard measure is marked');
+  // As the sound goes on, the mark moves to the next measure.
+  await page.waitForFunction(
+    (first) => document.querySelector('.cm-playing-measure')?.textContent !== first,
+    await page.textContent('.cm-playing-measure'),
+  );
+  await page.click('#stop');
+  await page.waitForSelector('.cm-playing-measure', { state: 'detached' });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a typed fault is marked at its line and column with its message', async () => {
   const page = await openPage();
   await chooseExample(page, 'twinkle');

@@ -219,20 +219,40 @@ async function renderText(text) {
 
 // ---- Playing.
 
-function measureRange(text, measure) {
-  return { from: charIndexOfByte(text, measure.from), to: charIndexOfByte(text, measure.to) };
+// What a measure covers in the editor: its bytes of the text as positions,
+// without what stands between measures (the label of the bar line or the id
+// of the part before it, white space, comments).
+function measureRanges(text, measures) {
+  const ascii = bytesOf(text).length === text.length;
+  const at = (offset) => (ascii ? offset : charIndexOfByte(text, offset));
+  const space = (c) => c === ' ' || c === '\n' || c === '\r' || c === '\t';
+  return measures.map((measure) => {
+    let from = at(measure.from);
+    let to = at(measure.to);
+    if (text[from - 1] === 'M') {
+      while (from < to && !space(text[from])) from += 1;
+    } else if (text[from - 1] === 'P' && /^[0-9A-F]{2}/.test(text.slice(from, from + 2))) {
+      from += 2;
+    }
+    for (;;) {
+      while (from < to && space(text[from])) from += 1;
+      if (text[from] !== '/') break;
+      while (from < to && text[from] !== '\n') from += 1;
+    }
+    while (to > from && space(text[to - 1])) to -= 1;
+    return { start: measure.start, from, to };
+  });
 }
 
 // The measure heard at word `heard`: the last one that starts at or before it.
-function measureAt(result, heard) {
-  const list = result.measures;
+function measureAt(ranges, heard) {
   let low = 0;
-  let high = list.length - 1;
+  let high = ranges.length - 1;
   let found = null;
   while (low <= high) {
     const mid = (low + high) >> 1;
-    if (list[mid].start <= heard) {
-      found = list[mid];
+    if (ranges[mid].start <= heard) {
+      found = ranges[mid];
       low = mid + 1;
     } else {
       high = mid - 1;
@@ -241,14 +261,16 @@ function measureAt(result, heard) {
   return found;
 }
 
-// The first time the measure under the cursor is heard, as its first word.
-function startWordAtCursor(result, text) {
+// The first word of the measure under the cursor, the first time it is
+// heard; between measures, of the next one in the text.
+function startWordAtCursor(ranges) {
   const cursor = view.state.selection.main.head;
-  for (const measure of result.measures) {
-    const range = measureRange(text, measure);
-    if (range.from <= cursor && cursor <= range.to) return measure.start;
+  let best = null;
+  for (const range of ranges) {
+    if (range.from <= cursor && cursor <= range.to) return range.start;
+    if (range.from > cursor && (best === null || range.from < best.from)) best = range;
   }
-  return 0;
+  return best === null ? 0 : best.start;
 }
 
 function updatePlaying() {
@@ -256,9 +278,9 @@ function updatePlaying() {
   const heard = player.heardWords();
   $('status').textContent = statusText(heard, playing.result);
   document.body.dataset.heard = String(heard);
-  const measure = measureAt(playing.result, heard);
+  const measure = measureAt(playing.ranges, heard);
   const unchanged = currentText() === playing.text;
-  const range = measure !== null && unchanged ? measureRange(playing.text, measure) : null;
+  const range = measure !== null && unchanged ? measure : null;
   const key = range === null ? '' : `${range.from}-${range.to}`;
   if (key !== playing.shown) {
     playing.shown = key;
@@ -273,8 +295,9 @@ async function play(fromCursor) {
     showChecked(result);
     return;
   }
-  const from = fromCursor ? startWordAtCursor(result, text) : 0;
-  playing = { result, text, shown: null };
+  const ranges = measureRanges(text, result.measures);
+  const from = fromCursor ? startWordAtCursor(ranges) : 0;
+  playing = { result, text, ranges, shown: null };
   $('stop').disabled = false;
   document.body.dataset.playing = 'yes';
   await player.start(result.pcm, from, () => stop());
@@ -426,5 +449,5 @@ async function start() {
 
 // For the browser tests: whether the last check is of the text as it is now.
 const settled = () => checked !== null && checked.text === currentText();
-window.quintoraPage = { view, player, render, check, loadText, stop, settled };
+window.quintoraPage = { view, player, render, check, loadText, stop, settled, measureRanges };
 start();
