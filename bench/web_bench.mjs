@@ -2,8 +2,9 @@
 // machine (not a test: it prints medians and asserts nothing).
 //   bash tools/web.sh && node bench/web_bench.mjs [RUNS]
 // - mixing speed: the engine renders bench/one_hour.qnt into a device that
-//   keeps nothing (as quintora-bench does natively), and render() as the page
-//   calls it (the sound copied out);
+//   keeps nothing, beside quintora-bench (the same device, natively) and the
+//   native player's whole run on the same score to QUINTORA_OUTPUT=null; and
+//   render() as the page calls it (the sound copied out);
 // - Play to first sound: from the click to the time the first buffer is
 //   scheduled to sound, plus the context's output latency;
 // - keystroke to error mark: from a key's keydown to the mark in the editor;
@@ -67,15 +68,18 @@ if (fs.existsSync(benchProgram)) {
     .map((b) => b['words/s']);
   native = median(rates);
 }
-const nativeExport = spawnSync(
+// The native player's whole run on the same score, to the null output (the
+// mixer's speed, no device).
+const nativeRun = spawnSync(
   'bash',
-  ['-c', `for i in $(seq ${runs}); do /usr/bin/time -f %e ${nativeBuild}/quintora-export ${root}/bench/one_hour.qnt /tmp/quintora-bench-hour.wav >/dev/null; done 2>&1; rm -f /tmp/quintora-bench-hour.wav`],
+  ['-c', `for i in $(seq ${runs}); do QUINTORA_OUTPUT=null /usr/bin/time -f %e ${nativeBuild}/quintora ${root}/bench/one_hour.qnt 2>&1 >/dev/null | tail -1; done`],
   { encoding: 'utf8' },
 ).stdout
   .trim()
   .split('\n')
   .map(Number);
 
+if (process.env.QUINTORA_BENCH_TRACE) console.error('mixing done');
 // Play to the first sound, Esc to silence, keystroke to mark.
 const interactive = [];
 for (let i = 0; i < runs; i += 1) {
@@ -123,6 +127,7 @@ for (let i = 0; i < runs; i += 1) {
   // A new line: after a bar line's label, the x would join the label.
   await page.keyboard.type('\n x');
   interactive.push({ firstSound, stopped, mark: await mark });
+  if (process.env.QUINTORA_BENCH_TRACE) console.error("run", i, interactive[i]);
 }
 
 await browser.close();
@@ -140,9 +145,11 @@ console.log(`  browser mixing (device keeps nothing): ${ms(median(mixing.discard
 console.log(`  browser render() with the sound copied out: ${ms(median(mixing.whole))}, ${(rate(median(mixing.whole)) / 1e6).toFixed(0)} million words/s`);
 if (native !== null) {
   console.log(`  native quintora-bench AllSlotsSounding: ${(native / 1e6).toFixed(0)} million words/s`);
-  console.log(`  browser / native: ${(rate(median(mixing.discard)) / native).toFixed(2)}`);
+  console.log(`  browser mixing / quintora-bench: ${(rate(median(mixing.discard)) / native).toFixed(2)}`);
 }
-console.log(`  native quintora-export of the hour (whole process, to a WAV file): ${(median(nativeExport) * 1000).toFixed(0)} ms`);
+const nativeSeconds = median(nativeRun);
+console.log(`  native player, whole run to the null output: ${(nativeSeconds * 1000).toFixed(0)} ms, ${(mixing.words / nativeSeconds / 1e6).toFixed(0)} million words/s`);
+console.log(`  browser mixing / native whole run: ${(nativeSeconds * 1000 / median(mixing.discard)).toFixed(2)}`);
 console.log(`Play to first sound (ode_to_joy): ${ms(median(interactive.map((r) => r.firstSound)))}`);
 console.log(`Esc to silence: ${ms(median(interactive.map((r) => r.stopped)))}`);
 console.log(`keystroke to error mark: ${ms(median(interactive.map((r) => r.mark)))}`);
