@@ -221,6 +221,19 @@ test('Download WAV gives the bytes of quintora-export', async () => {
   await page.close();
 });
 
+test('Open… loads a score file from the disk', async () => {
+  const page = await openPage();
+  const file = path.join(examplesDir, 'greensleeves.qnt');
+  await page.setInputFiles('#file', file);
+  const text = fs.readFileSync(file, 'latin1');
+  await page.waitForFunction((t) => window.quintoraPage.view.state.doc.toString() === t, text);
+  await settled(page);
+  assert.equal(await page.textContent('#console'), nativeExport(file).console.toString('utf8'));
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'greensleeves.wav');
+  await page.close();
+});
+
 test('the folder works opened from the disk', async () => {
   const page = await openPage(pathToFileURL(path.join(webBuild, 'index.html')).href);
   await chooseExample(page, 'chip_etude');

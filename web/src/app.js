@@ -418,6 +418,26 @@ $('share').addEventListener('click', async () => {
     showNotice('The link to this score is in the address bar: copy it from there.');
   }
 });
+// A score file from the disk, its bytes read as UTF-8 (the editor holds text).
+async function openFile(file) {
+  const name = file.name.replace(/\.qnt$/i, '') || 'score';
+  loadText(new TextDecoder().decode(await file.arrayBuffer()), name);
+  localStorage.setItem(storageKey, currentText());
+}
+$('open').addEventListener('click', () => $('file').click());
+$('file').addEventListener('change', (event) => {
+  const [file] = event.target.files;
+  if (file) openFile(file);
+  event.target.value = '';
+});
+$('editor').addEventListener('dragover', (event) => event.preventDefault());
+$('editor').addEventListener('drop', (event) => {
+  const [file] = event.dataTransfer.files;
+  if (file) {
+    event.preventDefault();
+    openFile(file);
+  }
+});
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') stop();
 });
