@@ -1,7 +1,8 @@
 // The engine in the browser gives the native programs' bytes: for every
 // example, a table of small scores (faults, line ends, the echo's edges) and
-// a few hundred generated scores, build-web/quintora.js's `render` equals
-// quintora-export's standard output, exit status and WAV data chunk.
+// a few hundred generated scores, build-web/quintora.js's `render` equals the
+// player's standard output and exit status (quintora on the null output) and
+// quintora-export's WAV data chunk.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -12,6 +13,7 @@ import {
   exampleFiles,
   launch,
   nativeExport,
+  nativePlay,
   renderInPage,
   root,
   serve,
@@ -44,10 +46,12 @@ async function compareFiles(files) {
     );
     batch.forEach((file, n) => {
       const native = nativeExport(file);
+      const player = nativePlay(file);
       const web = results[n];
       const name = path.basename(file);
-      assert.equal(web.status, native.status, `${name}: status`);
-      assert.deepEqual(web.console, native.console, `${name}: console bytes`);
+      assert.equal(web.status, player.status, `${name}: status`);
+      assert.deepEqual(web.console, player.console, `${name}: console bytes`);
+      assert.equal(native.status, player.status, `${name}: quintora-export's status`);
       assert.equal(web.pcmBytes, native.data.length, `${name}: sound length`);
       assert.equal(web.pcm, sha256(native.data), `${name}: sound bytes`);
     });

@@ -95,6 +95,16 @@ export function nativeExport(score) {
   return { console: run.stdout, status: run.status, wav, data: dataChunk(wav) };
 }
 
+// The player itself on `score`, sounding to the null output (at the mixer's
+// speed): its standard output and status.
+export function nativePlay(score) {
+  const run = spawnSync(path.join(nativeBuild, 'quintora'), [score], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, QUINTORA_OUTPUT: 'null' },
+  });
+  return { console: run.stdout, status: run.status };
+}
+
 // The data chunk's bytes of a WAV file.
 export function dataChunk(wav) {
   let at = 12;
