@@ -149,8 +149,7 @@ void setWords(std::uint32_t& low, std::uint32_t& high, std::uint64_t words) {
 // How far a run goes.
 enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2 };
 
-// The parts and measures in playing order with the word each starts at; a
-// frame lasts as long as the mixer plays it.
+// The parts and measures in playing order with the word each starts at.
 void listTimeline(const CompiledScore& score, const SoundTables& tables,
                   const std::vector<MeasureText>& measureTexts) {
     std::uint64_t word = 0;
@@ -185,8 +184,7 @@ void listTimeline(const CompiledScore& score, const SoundTables& tables,
                     store.measures.push_back(measure);
                 }
             }
-            word += std::uint64_t{tables.tempoTable[part.header.tempo]} * frame.frame.duration *
-                    part.header.tempoUnit;
+            word += frameWords(tables, part.header, frame.frame);
         }
     }
     setWords(store.run.totalWordsLow, store.run.totalWordsHigh, word);
