@@ -187,6 +187,7 @@ test('a shared link opens the same score; a broken one keeps the last text', asy
   const shared = await openPage(`${server.url}#${fragmentOf(text)}`);
   await settled(shared);
   assert.equal(await shared.evaluate(() => window.quintoraPage.view.state.doc.toString()), text);
+  assert.match(await shared.textContent('#notice'), /score from the link/);
   const native = nativeExport(path.join(examplesDir, 'frere_jacques.qnt'));
   assert.equal(await shared.textContent('#console'), native.console.toString('utf8'));
   // The page's own link for the text decodes to it as well.
@@ -196,6 +197,12 @@ test('a shared link opens the same score; a broken one keeps the last text', asy
   await shared.close();
   const again = await openPage(link);
   assert.equal(await again.evaluate(() => window.quintoraPage.view.state.doc.toString()), text);
+  // The person's own text is one click away.
+  await again.click('#notice button');
+  assert.equal(
+    await again.evaluate(() => window.quintoraPage.view.state.doc.toString()),
+    '/ my own tune\nQ 0 2 4 M',
+  );
   await again.close();
 
   const broken = await openPage(`${server.url}#${fragmentOf(text).slice(0, 40)}@`);

@@ -347,9 +347,17 @@ function loadText(text, name) {
   });
 }
 
-function showNotice(text) {
+// A line above the editor; with `action`, a button after the text.
+function showNotice(text, action = null) {
   const notice = $('notice');
   notice.textContent = text;
+  if (action !== null) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = action.label;
+    button.addEventListener('click', action.run);
+    notice.append(' ', button);
+  }
   notice.hidden = text === '';
 }
 
@@ -452,7 +460,19 @@ async function start() {
     stored !== null ? loadText(stored, 'score') : loadText(examples[0].text, examples[0].name);
   if (carriesScore(fragment)) {
     try {
-      loadText(await decodeScore(fragment), 'shared');
+      const shared = await decodeScore(fragment);
+      loadText(shared, 'shared');
+      // The person's own last text stays where it was until they edit this
+      // one; until then, one click brings it back.
+      if (stored !== null && stored !== shared) {
+        showNotice('This is the score from the link.', {
+          label: 'Back to your last text',
+          run: () => {
+            loadText(stored, 'score');
+            showNotice('');
+          },
+        });
+      }
     } catch {
       fallback();
       showNotice(
