@@ -54,6 +54,9 @@ async function compareFiles(files) {
       assert.equal(native.status, player.status, `${name}: quintora-export's status`);
       assert.equal(web.pcmBytes, native.data.length, `${name}: sound length`);
       assert.equal(web.pcm, sha256(native.data), `${name}: sound bytes`);
+      if (native.status === 0) {
+        assert.equal(web.wav, sha256(native.wav), `${name}: WAV file`);
+      }
     });
   }
 }

@@ -126,11 +126,12 @@ export function exampleFiles() {
 }
 
 // Runs `render` of build-web/quintora.js in the page on each score's bytes and
-// gives back, per score, the console bytes, the status and the sound's digest.
+// gives back, per score, the console bytes, the status, the sound's digest and
+// that of its WAV file.
 export async function renderInPage(page, scores) {
   const inputs = scores.map((bytes) => Buffer.from(bytes).toString('base64'));
   const results = await page.evaluate(async (encoded) => {
-    const { render } = await import('./quintora.js');
+    const { render, wavFile } = await import('./quintora.js');
     const hex = (buffer) =>
       Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
     const out = [];
@@ -144,6 +145,7 @@ export async function renderInPage(page, scores) {
         status: r.status,
         pcmBytes: r.pcm.length,
         pcm: hex(await crypto.subtle.digest('SHA-256', r.pcm)),
+        wav: r.status === 0 ? hex(await crypto.subtle.digest('SHA-256', wavFile(r.pcm))) : '',
       });
     }
     return out;

@@ -15,10 +15,9 @@ import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
 import examples from 'quintora:examples';
 import { quintoraHighlight, quintoraLanguage } from './quintora_language.js';
-import { check, render, sampleRate } from './quintora.js';
+import { check, render, sampleRate, wavFile } from './quintora.js';
 import { Player } from './player.js';
 import { carriesScore, decodeScore, encodeScore } from './share.js';
-import { wavFile } from './wav.js';
 
 const storageKey = 'quintora.text';
 const $ = (id) => document.getElementById(id);
