@@ -169,12 +169,15 @@ void listTimeline(const CompiledScore& score, const SoundTables& tables,
         for (const FrameEntry& frame : score.arena.frames(part.header)) {
             if (current == nullptr || frame.offset < current->firstFrame ||
                 frame.offset >= current->endFrame) {
-                current = nullptr;
-                for (const MeasureText& m : measureTexts) {
-                    if (frame.offset >= m.firstFrame && frame.offset < m.endFrame) {
-                        current = &m;
-                        break;
-                    }
+                // The arena is written forward: the measures lie in order.
+                const auto after =
+                    std::upper_bound(measureTexts.begin(), measureTexts.end(), frame.offset,
+                                     [](std::uint32_t offset, const MeasureText& m) {
+                                         return offset < m.firstFrame;
+                                     });
+                current = after == measureTexts.begin() ? nullptr : &*(after - 1);
+                if (current != nullptr && frame.offset >= current->endFrame) {
+                    current = nullptr;
                 }
                 if (current != nullptr) {
                     WebMeasure measure;
@@ -194,9 +197,9 @@ void listTimeline(const CompiledScore& score, const SoundTables& tables,
 // measures' text.
 std::vector<MeasureText> studyText(std::span<const std::uint8_t> bytes) {
     const std::vector<std::uint8_t> text = makeScoreText(bytes);
-    CompiledScore result;
+    auto result = std::make_unique<CompiledScore>();
     MeasureRecorder recorder;
-    auto compilation = std::make_unique<Compilation>(text, result);
+    auto compilation = std::make_unique<Compilation>(text, *result);
     compilation->measureObserver = &recorder;
     try {
         compilation->run();
