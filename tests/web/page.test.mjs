@@ -99,6 +99,7 @@ test('an example plays the words of quintora-export, the status runs, Esc stops'
 
 test('the measure heard is marked in the text; From cursor starts at the cursor\'s measure', async () => {
   const page = await openPage();
+  await page.setViewportSize({ width: 1100, height: 360 });
   await chooseExample(page, 'ode_to_joy');
   const text = fs.readFileSync(path.join(examplesDir, 'ode_to_joy.qnt'), 'latin1');
   // The cursor on bar 8, inside its first note.
@@ -123,6 +124,13 @@ test('the measure heard is marked in the text; From cursor starts at the cursor\
     [...document.querySelectorAll('.cm-playing-measure')].map((e) => e.textContent).join(''),
   );
   assert.equal(marked, text.slice(bar8.from, bar8.to).split('\n')[0], 'the heard measure is marked');
+  // The editor, too short to show line 30 at first, has followed the sound.
+  const visible = await page.evaluate(() => {
+    const editor = window.quintoraPage.view.scrollDOM.getBoundingClientRect();
+    const mark = document.querySelector('.cm-playing-measure').getBoundingClientRect();
+    return mark.top >= editor.top && mark.bottom <= editor.bottom;
+  });
+  assert.ok(visible, 'the heard measure is in sight');
   // As the sound goes on, the mark moves to the next measure.
   await page.waitForFunction(
     (first) => document.querySelector('.cm-playing-measure')?.textContent !== first,

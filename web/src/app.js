@@ -137,6 +137,8 @@ let playing = null; // { result, text } while the sound runs
 let statusTimer = null;
 let fragmentTimer = null;
 let scoreName = 'score';
+let lastHandled = -Infinity; // when the person last scrolled or typed in the editor
+const followAfterMs = 3000;
 
 function currentText() {
   return view.state.doc.toString();
@@ -283,7 +285,13 @@ function updatePlaying() {
   const key = range === null ? '' : `${range.from}-${range.to}`;
   if (key !== playing.shown) {
     playing.shown = key;
-    view.dispatch({ effects: setPlaying.of(range) });
+    const effects = [setPlaying.of(range)];
+    // The text follows the sound, unless the person has just scrolled or
+    // typed: then it is left where they put it.
+    if (range !== null && performance.now() - lastHandled > followAfterMs) {
+      effects.push(EditorView.scrollIntoView(range.from, { y: 'nearest' }));
+    }
+    view.dispatch({ effects });
   }
 }
 
@@ -437,6 +445,9 @@ $('file').addEventListener('change', (event) => {
   if (file) openFile(file);
   event.target.value = '';
 });
+for (const type of ['wheel', 'keydown', 'pointerdown', 'touchmove']) {
+  $('editor').addEventListener(type, () => (lastHandled = performance.now()), { passive: true });
+}
 $('editor').addEventListener('dragover', (event) => event.preventDefault());
 $('editor').addEventListener('drop', (event) => {
   const [file] = event.dataTransfer.files;
