@@ -213,15 +213,19 @@ test('a shared link opens the same score; a broken one keeps the last text', asy
   );
   await again.close();
 
-  const broken = await openPage(`${server.url}#${fragmentOf(text).slice(0, 40)}@`);
-  assert.equal(await broken.evaluate(() => document.body.dataset.linkFailed), 'yes');
-  assert.match(await broken.textContent('#notice'), /does not hold a score/);
-  assert.equal(
-    await broken.evaluate(() => window.quintoraPage.view.state.doc.toString()),
-    '/ my own tune\nQ 0 2 4 M',
-    'the last text typed is shown',
-  );
-  await broken.close();
+  // Cut short, a stray character, bytes that are not UTF-8.
+  const notText = 's=' + zlib.deflateRawSync(Buffer.from([0x51, 0xff, 0xfe])).toString('base64url');
+  for (const fragment of [fragmentOf(text).slice(0, 40), `${fragmentOf(text)}@`, notText]) {
+    const broken = await openPage(`${server.url}#${fragment}`);
+    assert.equal(await broken.evaluate(() => document.body.dataset.linkFailed), 'yes', fragment);
+    assert.match(await broken.textContent('#notice'), /does not hold a score/);
+    assert.equal(
+      await broken.evaluate(() => window.quintoraPage.view.state.doc.toString()),
+      '/ my own tune\nQ 0 2 4 M',
+      'the last text typed is shown',
+    );
+    await broken.close();
+  }
 });
 
 test('Download WAV gives the bytes of quintora-export', async () => {
