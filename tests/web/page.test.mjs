@@ -108,6 +108,14 @@ test('the measure heard is marked in the text; From cursor starts at the cursor\
     const { check, measureRanges } = window.quintoraPage;
     return measureRanges(t, (await check(new TextEncoder().encode(t))).measures);
   }, text);
+  // Ranges are positions in the editor's text, past letters that take more
+  // than one byte in UTF-8.
+  const wide = '/ é ü 🎵\nQ 0 2 M1 / ß\n4 M';
+  const wideRanges = await page.evaluate(async (t) => {
+    const { check, measureRanges } = window.quintoraPage;
+    return measureRanges(t, (await check(new TextEncoder().encode(t))).measures);
+  }, wide);
+  assert.deepEqual(wideRanges.map((r) => wide.slice(r.from, r.to)), ['Q 0 2 M', '4 M']);
   const bar8 = ranges.find((r) => r.from <= cursor && cursor <= r.to);
   assert.ok(bar8 && text.slice(bar8.from, bar8.to).endsWith('M'), 'bar 8 is a measure');
   assert.equal(bar8, ranges.filter((r) => r.from === bar8.from).sort((a, b) => a.start - b.start)[0]);
@@ -174,6 +182,13 @@ test('a typed fault is marked at its line and column with its message', async ()
   await settled(page);
   await page.waitForSelector('.cm-error-mark', { state: 'detached' });
   assert.ok(!(await page.isDisabled('#play')));
+
+  // The column counts bytes; the mark still finds the character after
+  // letters that take two or four bytes.
+  await page.evaluate(() => window.quintoraPage.loadText('Q 0 / é 🎵\nQ ü', 'wide'));
+  await settled(page);
+  await page.waitForSelector('.cm-error-mark');
+  assert.equal(await page.textContent('.cm-error-mark'), 'ü');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -44,6 +44,24 @@ function charIndexOfByte(text, offset) {
   return index;
 }
 
+// The editor position of every byte offset of the UTF-8 form of `text`, as
+// a function (the identity for ASCII text).
+function bytePositions(text) {
+  const length = bytesOf(text).length;
+  if (length === text.length) return (offset) => offset;
+  const positions = new Int32Array(length + 1);
+  let bytes = 0;
+  for (let index = 0; index < text.length; ) {
+    const codePoint = text.codePointAt(index);
+    const size = utf8Length(codePoint);
+    positions.fill(index, bytes, bytes + size);
+    bytes += size;
+    index += codePoint > 0xffff ? 2 : 1;
+  }
+  positions[length] = text.length;
+  return (offset) => positions[Math.min(Math.max(offset, 0), length)];
+}
+
 // ---- Decorations: the error mark and the measure being played.
 
 const setError = StateEffect.define();
@@ -224,8 +242,7 @@ async function renderText(text) {
 // without what stands between measures (the label of the bar line or the id
 // of the part before it, white space, comments).
 function measureRanges(text, measures) {
-  const ascii = bytesOf(text).length === text.length;
-  const at = (offset) => (ascii ? offset : charIndexOfByte(text, offset));
+  const at = bytePositions(text);
   const space = (c) => c === ' ' || c === '\n' || c === '\r' || c === '\t';
   return measures.map((measure) => {
     let from = at(measure.from);
