@@ -1,9 +1,11 @@
-// The page's highlighting stays in step with the TextMate grammar (which the
-// kit's tests hold to the Vim syntax's picture): on every example and on the
-// lines where one character means two things, each character gets the token
-// that its TextMate scope stands for.
+// The page's highlighting stays in step with the editors' grammars: on every
+// example and on the lines where one character means two things, each
+// character gets the token that its TextMate scope stands for, and the one
+// that its Vim syntax group stands for.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -96,4 +98,106 @@ test('the page highlights as the TextMate grammar does', async () => {
       assert.deepEqual(lineTokens(line), expected[n], `${name} line ${n + 1}: ${JSON.stringify(line)}`);
     });
   }
+});
+
+// The page's token for a Vim syntax group.
+const groupTokens = {
+  '': null,
+  qntError: 'invalid',
+  qntNote: 'note',
+  qntAccidental: 'accidental',
+  qntArticulation: 'articulation',
+  qntRest: 'rest',
+  qntDuration: 'duration',
+  qntDurationMark: 'duration',
+  qntNoteValue: 'duration',
+  qntMode: 'mode',
+  qntBar: 'bar',
+  qntBarLabel: 'label',
+  qntCommand: 'command',
+  qntPart: 'command',
+  qntRepeat: 'command',
+  qntSign: 'sign',
+  qntDigit: 'number',
+  qntByte: 'number',
+  qntKey: 'number',
+  qntWaveDigits: 'number',
+  qntPartId: 'number',
+  qntWave: 'wave',
+  qntDefinedWave: 'wave',
+  qntWaveForm: 'wave',
+  qntComment: 'comment',
+  qntTodo: 'comment',
+};
+
+// The groups Vim gives every character of each file, line by line.
+function vimGroups(files) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-vim-'));
+  const out = path.join(work, 'groups.txt');
+  const script = path.join(work, 'dump.vim');
+  fs.writeFileSync(
+    script,
+    [
+      'set nocompatible',
+      `let &runtimepath = '${path.join(root, 'editors', 'vim')},' . &runtimepath`,
+      'filetype plugin on',
+      'syntax on',
+      'let out = []',
+      `for file in ${JSON.stringify(files).replace(/"/g, "'")}`,
+      "    execute 'edit ' . fnameescape(file)",
+      "    for l in range(1, line('$'))",
+      '        let names = []',
+      '        for c in range(1, len(getline(l)))',
+      "            call add(names, synIDattr(synID(l, c, 1), 'name'))",
+      '        endfor',
+      "        call add(out, join(names, ','))",
+      '    endfor',
+      "    call add(out, '=')",
+      'endfor',
+      `call writefile(out, '${out}')`,
+      'qall!',
+    ].join('\n'),
+  );
+  spawnSync('vim', ['-u', 'NONE', '-i', 'NONE', '-N', '-es', '-S', script], { stdio: 'ignore' });
+  const lines = fs.readFileSync(out, 'utf8').split('\n');
+  fs.rmSync(work, { recursive: true, force: true });
+  const result = [[]];
+  for (const line of lines.slice(0, -1)) {
+    if (line === '=') result.push([]);
+    else result[result.length - 1].push(line === '' ? [] : line.split(','));
+  }
+  return result.slice(0, files.length);
+}
+
+// Vim draws a note's sign as part of the note, and a key signature's sign as
+// part of its count: the page's picture in Vim's terms.
+function inVimTerms(tokens, line) {
+  return tokens.map((token, i) => {
+    if (token === 'sign' && tokens[i + 1] === 'note') return 'note';
+    if (token === 'accidental' && tokens[i - 1] === 'number' && line[i - 2] === 'K') return 'number';
+    return token;
+  });
+}
+
+test('the page highlights as the Vim syntax does', () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-lines-'));
+  const sample = path.join(work, 'lines.qnt');
+  fs.writeFileSync(sample, lines.join('\n'));
+  const files = [sample, ...exampleFiles()];
+  const groups = vimGroups(files);
+  const texts = files.map((file) => fs.readFileSync(file, 'latin1'));
+  fs.rmSync(work, { recursive: true, force: true });
+  files.forEach((file, f) => {
+    const text = texts[f].split('\n');
+    if (text[text.length - 1] === '') text.pop();
+    assert.equal(groups[f].length, text.length, `${path.basename(file)}: Vim read every line`);
+    text.forEach((line, n) => {
+      const expected = Array.from(line, (_, i) => groupTokens[groups[f][n][i] ?? '']);
+      assert.deepEqual(
+        inVimTerms(lineTokens(line), line),
+        expected,
+        `${path.basename(file)} line ${n + 1}: ${JSON.stringify(line)}`,
+      );
+    });
+  });
 });
