@@ -1,7 +1,7 @@
 // The score language's highlighting for the editor. The rules are those of
 // editors/textmate/quintora.tmLanguage.json, tried in the same order at each
-// position, with the same character classes (tests/web/grammar_test.mjs keeps
-// the two in step); editors/vim/syntax/quintora.vim draws the same picture.
+// position, with the same character classes; tests/web/grammar.test.mjs holds
+// the page to it and to editors/vim/syntax/quintora.vim.
 import { StreamLanguage, HighlightStyle } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
 
