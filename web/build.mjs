@@ -4,9 +4,10 @@
 // (build-web-engine/quintora_engine.mjs), OUT the folder to fill (build-web).
 // OUT gets index.html, app.js (the page with the editor, the engine and the
 // examples in one classic script, so that it also runs from a local folder),
-// style.css, and quintora.js with quintora_engine.mjs for whoever embeds the
-// engine in a page of their own.
+// style.css, sw.js (the offline cache), and quintora.js with
+// quintora_engine.mjs for whoever embeds the engine in a page of their own.
 import { build } from 'esbuild';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -67,6 +68,13 @@ await build({
 });
 
 fs.copyFileSync(path.join(here, 'index.html'), path.join(out, 'index.html'));
+// The offline cache is named after what it holds.
+const bundle = fs.readFileSync(path.join(out, 'app.js'));
+const buildId = crypto.createHash('sha256').update(bundle).digest('hex').slice(0, 12);
+fs.writeFileSync(
+  path.join(out, 'sw.js'),
+  fs.readFileSync(path.join(here, 'sw.js'), 'utf8').replace('BUILD_ID', buildId),
+);
 fs.copyFileSync(path.join(here, 'style.css'), path.join(out, 'style.css'));
 fs.copyFileSync(path.join(here, 'src', 'quintora.js'), path.join(out, 'quintora.js'));
 fs.copyFileSync(engine, path.join(out, 'quintora_engine.mjs'));

@@ -268,6 +268,25 @@ test('Open… loads a score file from the disk', async () => {
   await page.close();
 });
 
+test('the page works offline once it has been opened', { timeout: 60000 }, async () => {
+  const page = await openPage();
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    while (!navigator.serviceWorker.controller) await new Promise((r) => setTimeout(r, 20));
+  });
+  await browser.context.setOffline(true);
+  try {
+    await page.reload();
+    await page.waitForSelector('body[data-ready=yes]');
+    await chooseExample(page, 'minuet_in_g');
+    assert.match(await page.textContent('#message'), /^compiles: /);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.context.setOffline(false);
+    await page.close();
+  }
+});
+
 test('the folder works opened from the disk', async () => {
   const page = await openPage(pathToFileURL(path.join(webBuild, 'index.html')).href);
   await chooseExample(page, 'chip_etude');

@@ -516,5 +516,11 @@ async function start() {
 
 // For the browser tests: whether the last check is of the text as it is now.
 const settled = () => checked !== null && checked.text === currentText();
+// Served over http(s), the page stays usable offline after its first visit
+// (opened from the disk it needs nothing of the kind).
+if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
 window.quintoraPage = { view, player, render, check, loadText, stop, settled, measureRanges };
 start();
