@@ -23,12 +23,14 @@ const odeToJoy = fs.readFileSync(path.join(root, 'examples', 'ode_to_joy.qnt'), 
 
 const server = await serve();
 const browser = await launch();
-const page = await browser.context.newPage();
-await page.goto(server.url);
-await page.waitForSelector('body[data-ready=yes]');
+// The mixing in a page of its own: an hour of sound, copied out nine times,
+// is a lot of memory for the page measured after it.
+const mixingPage = await browser.context.newPage();
+await mixingPage.goto(server.url);
+await mixingPage.waitForSelector('body[data-ready=yes]');
 
 // Mixing in the browser.
-const mixing = await page.evaluate(
+const mixing = await mixingPage.evaluate(
   async ({ score, count }) => {
     const { default: create } = await import('./quintora_engine.mjs');
     const { render } = await import('./quintora.js');
@@ -79,8 +81,13 @@ const nativeRun = spawnSync(
   .split('\n')
   .map(Number);
 
+await mixingPage.close();
 if (process.env.QUINTORA_BENCH_TRACE) console.error('mixing done');
+
 // Play to the first sound, Esc to silence, keystroke to mark.
+const page = await browser.context.newPage();
+await page.goto(server.url);
+await page.waitForSelector('body[data-ready=yes]');
 const interactive = [];
 for (let i = 0; i < runs; i += 1) {
   await page.evaluate((text) => window.quintoraPage.loadText(text, 'ode_to_joy'), odeToJoy);
