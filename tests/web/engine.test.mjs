@@ -172,7 +172,7 @@ test('every example\'s measures cover its sound in order', async () => {
 
 const generator = path.join(root, 'tests', 'support', 'generate_scores.py');
 
-test('generated scores sound as quintora-export', { skip: !fs.existsSync(generator) }, async () => {
+test('generated scores sound as quintora-export', async () => {
   const dir = scratchDir();
   try {
     const run = spawnSync('python3', [generator, '--seed', '2026', '--count', '300', '--out', dir], {
