@@ -9,11 +9,10 @@
 #include "audio/system_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
-#include "driver/console_keyboard.h"
 #include "driver/exit_code.h"
+#include "driver/player_console.h"
 #include "driver/run_program.h"
 #include "driver/status_line.h"
-#include "driver/terminal.h"
 
 namespace quintora {
 namespace {
@@ -30,24 +29,24 @@ std::unique_ptr<WaveDevice> makePlaybackDevice() {
 
 RenderOutcome play(const CompiledScore& score, const SoundTables& tables) {
     // Destroyed in reverse: the sound is stopped (after a key or a failure),
-    // the line erased and the terminal put back before the driver prints.
-    Terminal terminal;
-    ConsoleKeyboard keyboard(terminal);
+    // the line erased and the console put back before the driver prints.
+    PlayerConsole console;
     std::unique_ptr<WaveDevice> device = makePlaybackDevice();
+    console.setSoundToStop(device.get());
     RenderOutcome outcome;
     {
         StatusLine status(
-            score.arena, tables, [&device] { return device->framesPlayed(); },
-            keyboard.hasTerminal());
-        WaveOutput output(*device, keyboard);
+            score.arena, tables, [&device] { return device->framesPlayed(); }, console.keysStop());
+        WaveOutput output(*device, console.keyboard());
         outcome = renderScore(score.arena, tables, output);
     }
+    console.setSoundToStop(nullptr);  // the device goes before the console
     if (outcome == RenderOutcome::Finished && device->failed()) {
         // Failed during the last block: the closing wait ended, the song did not.
         throw Failure{ExitCode::Device, device->lastError()};
     }
     // A pause with Ctrl-Z lets the device run dry once: not its fault.
-    const std::uint64_t pauses = terminal.continues();
+    const std::uint64_t pauses = console.pauses();
     if (const std::uint64_t underruns = device->underruns(); underruns > pauses) {
         const std::uint64_t breaks = underruns - pauses;
         processConsole().writeError("quintora: the sound broke off " + std::to_string(breaks) +
