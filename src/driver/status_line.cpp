@@ -1,15 +1,9 @@
 #include "driver/status_line.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 
-#include "audio/voice_mixer.h"
-#include "audio/wave_device.h"
-#include "driver/terminal.h"
+#include "audio/device_thread.h"
+#include "driver/status_surface.h"
 
 namespace quintora {
 
@@ -25,9 +19,10 @@ StatusLine::StatusLine(const ScoreArena& arena, const SoundTables& tables,
     for (const PartSpan& part : parts_) {
         total_ += part.words;
     }
-    if (isatty(STDERR_FILENO) == 1) {
-        TerminalSignalsBlocked blocked;
-        thread_ = std::thread([this] { run(); });
+    if (statusSurface::present()) {
+        // With the asynchronous signals blocked in it, so that they reach the
+        // program's own thread, whose handlers erase the line.
+        thread_ = startDeviceThread([this] { run(); });
     }
 }
 
@@ -42,8 +37,7 @@ StatusLine::~StatusLine() {
     wake_.notify_one();
     thread_.join();
     if (shown_) {
-        eraseStatusLine();
-        setStatusLineShown(false);
+        statusSurface::erase();
     }
 }
 
@@ -56,22 +50,17 @@ void StatusLine::run() {
 }
 
 void StatusLine::draw() {
-    // A job in the background keeps off the line of the one in front (and
-    // would be stopped for writing, were the terminal set to stop it).
-    if (!inForegroundOf(STDERR_FILENO)) {
+    if (!statusSurface::mayDraw()) {
         return;
     }
     std::string text = statusText(heard_(), total_, parts_, keysStop_);
     // A line that wraps could not be redrawn in place.
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
-        text.size() >= size.ws_col) {
-        text.resize(size.ws_col - 1u);
+    const int columns = statusSurface::columns();
+    if (columns > 1 && text.size() >= static_cast<std::size_t>(columns)) {
+        text.resize(static_cast<std::size_t>(columns) - 1);
     }
-    text = "\r" + text + "\033[K";
     shown_ = true;
-    setStatusLineShown(true);
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+    statusSurface::draw(text);
 }
 
 }  // namespace quintora

@@ -103,24 +103,31 @@ class Playback(unittest.TestCase):
 
     def test_ctrl_c_stops_the_sound_at_once_and_ends_as_windows_ends_it(self):
         # Wine turns SIGINT into the console's CTRL_C_EVENT; its exit status
-        # reaches this side as the low byte of STATUS_CONTROL_C_EXIT.
+        # reaches this side as the low byte of STATUS_CONTROL_C_EXIT. Now and
+        # then wine itself dies of a POSIX signal while it ends the process
+        # (a status below 0 here, which no Windows program can give): that
+        # run says nothing of the player and is made once more.
         score = support.write_score(self.dir, 60, "interrupted.qnt")
-        child = subprocess.Popen(self.command(score), env=self.environment(),
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE)
-        try:
-            self.assertTrue(support.wait_until(self.playing, 30), "the song did not start")
-            time.sleep(1)
-            child.send_signal(signal.SIGINT)
-            interrupted = time.monotonic()
-            self.assertTrue(support.wait_until(lambda: not self.playing(), 5),
-                            "the sound went on after Ctrl-C")
-            silent = time.monotonic()
-            child.communicate(timeout=30)
-        finally:
-            if child.poll() is None:
-                child.kill()
-                child.communicate()
+        for attempt in range(2):
+            child = subprocess.Popen(self.command(score), env=self.environment(),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(support.wait_until(self.playing, 30), "the song did not start")
+                time.sleep(1)
+                child.send_signal(signal.SIGINT)
+                interrupted = time.monotonic()
+                self.assertTrue(support.wait_until(lambda: not self.playing(), 5),
+                                "the sound went on after Ctrl-C")
+                silent = time.monotonic()
+                child.communicate(timeout=30)
+            finally:
+                if child.poll() is None:
+                    child.kill()
+                    child.communicate()
+            if child.returncode >= 0 or attempt == 1:
+                break
+            print("\n  (wine itself died of signal %d: once more)" % -child.returncode, flush=True)
         self.assertEqual(child.returncode, 0xC000013A & 0xFF)
         print("\n  Ctrl-C under wine: the sound stopped %.0f ms after it"
               % (1000 * (silent - interrupted)), flush=True)

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 
 import e2e_support  # noqa: E402
 import windows_context  # noqa: E402
-from wine_support import windows_path  # noqa: E402
+from wine_support import run_started, windows_path  # noqa: E402
 
 # Wine with no sound driver: its wave output refuses to open.
 NO_AUDIO = {"WINEDLLOVERRIDES": "mscoree,mshtml=;winepulse.drv,winealsa.drv,wineoss.drv=d"}
@@ -27,13 +27,15 @@ def wine_run(*args, stdin=None, stdout=None, env=None):
     e2e_support.CLOSED."""
     prefix = windows_context.PREFIX
     closed = stdout == e2e_support.CLOSED
+    options = dict(stdin=stdin if stdin is not None else subprocess.DEVNULL, timeout=120,
+                   check=False, env=dict(prefix.environment(),
+                                         **(env if env is not None else SILENT)))
+    command = prefix.command(windows_context.program("quintora"), *args)
+    if stdout is None:
+        return e2e_support.Result(run_started(command, **options))
     completed = subprocess.run(
-        prefix.command(windows_context.program("quintora"), *args),
-        stdin=stdin if stdin is not None else subprocess.DEVNULL,
-        stdout=subprocess.PIPE if stdout is None else None if closed else stdout,
-        stderr=subprocess.PIPE, preexec_fn=(lambda: os.close(1)) if closed else None,
-        timeout=120, check=False,
-        env=dict(prefix.environment(), **(env if env is not None else SILENT)))
+        command, stdout=None if closed else stdout, stderr=subprocess.PIPE,
+        preexec_fn=(lambda: os.close(1)) if closed else None, **options)
     return e2e_support.Result(completed)
 
 

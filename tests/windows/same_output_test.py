@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import generate_scores  # noqa: E402
 import windows_context  # noqa: E402
+from wine_support import run_started  # noqa: E402
 
 GENERATED_SEED = 2026
 GENERATED_COUNT = 300
@@ -45,6 +46,9 @@ LINE_END_CASES = {
 
 
 def run(command, **options):
+    if command[0] == windows_context.PREFIX.wine:
+        return run_started(command, stdin=subprocess.DEVNULL, timeout=600, check=False,
+                           **options)
     return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=600,
                           check=False, **options)
 

@@ -64,3 +64,23 @@ class WinePrefix:
 def windows_path(path):
     """The Windows name of a file of this machine: wine's drive Z: is its root."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_started(command, **options):
+    """subprocess.run for a program under wine, with stdout and stderr
+    captured. Under load, wine now and then fails to start a program at all:
+    it ends at once with nothing written. Every program of this project
+    writes something on one of the two before it ends with a failure, so a
+    failed run with both empty is such a start, as is wine itself dying of
+    a POSIX signal (a status below 0, which no Windows program gives); it is
+    tried again (twice at most), saying so."""
+    for attempt in range(3):
+        completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   **options)
+        wine_failed = completed.returncode < 0 or (
+            completed.returncode != 0 and not completed.stdout and not completed.stderr)
+        if not wine_failed or attempt == 2:
+            return completed
+        print("  (wine did not start %s, status %d: tried again)"
+              % (os.path.basename(command[1]), completed.returncode), flush=True)
+    return completed
