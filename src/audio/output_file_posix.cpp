@@ -102,16 +102,6 @@ std::string refusalFor(mode_t type) {
 
 }  // namespace
 
-OutputFile::~OutputFile() {
-    discard();
-}
-
-bool OutputFile::fail(std::string why) {
-    error_ = "cannot write " + path_ + ": " + std::move(why);
-    discard();
-    return false;
-}
-
 bool OutputFile::open(const std::string& path, const std::string& keep) {
     path_ = path;
     error_.clear();

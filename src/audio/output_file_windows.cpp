@@ -64,16 +64,6 @@ bool sameFile(const std::string& one, const std::string& other) {
 
 }  // namespace
 
-OutputFile::~OutputFile() {
-    discard();
-}
-
-bool OutputFile::fail(std::string why) {
-    error_ = "cannot write " + path_ + ": " + std::move(why);
-    discard();
-    return false;
-}
-
 bool OutputFile::open(const std::string& path, const std::string& keep) {
     path_ = path;
     error_.clear();

@@ -1,0 +1,19 @@
+#include "audio/output_file.h"
+
+#include <utility>
+
+// What the export's file does the same on every system; the rest is in the
+// platform's output_file_*.cpp.
+namespace quintora {
+
+OutputFile::~OutputFile() {
+    discard();
+}
+
+bool OutputFile::fail(std::string why) {
+    error_ = "cannot write " + path_ + ": " + std::move(why);
+    discard();
+    return false;
+}
+
+}  // namespace quintora
