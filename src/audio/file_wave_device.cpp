@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/keyboard.h"
 #include "audio/output_file.h"
 #include "audio/stream_backend.h"
+#include "audio/wave_output.h"
 
 namespace quintora {
 
@@ -189,6 +191,20 @@ FileWaveDevice::FileWaveDevice(const FileStream* stream, std::unique_ptr<FileStr
 
 bool FileWaveDevice::finished() const {
     return finished_->load();
+}
+
+RenderOutcome exportScore(const ScoreArena& arena, const SoundTables& tables,
+                          FileWaveDevice& device) {
+    NoKeyboard keyboard;
+    RenderOutcome outcome;
+    {
+        WaveOutput output(device, keyboard);
+        outcome = renderScore(arena, tables, output);
+    }
+    if (!device.finished()) {
+        throw OutputFailure{OutputFailureKind::DeviceRefused, device.lastError()};
+    }
+    return outcome;
 }
 
 }  // namespace quintora

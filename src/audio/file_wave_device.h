@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/streaming_wave_device.h"
+#include "audio/voice_mixer.h"
 
 namespace quintora {
 
@@ -53,5 +54,11 @@ private:
     SoundFileKind kind_;
     const std::atomic<bool>* finished_;
 };
+
+// Writes the whole score into `device`, as fast as it takes it (no keyboard).
+// Throws OutputFailure when the file was not written whole, with the device's
+// reason.
+RenderOutcome exportScore(const ScoreArena& arena, const SoundTables& tables,
+                          FileWaveDevice& device);
 
 }  // namespace quintora

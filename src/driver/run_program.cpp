@@ -69,21 +69,19 @@ public:
     // From the loaded text on: echo, compilation, tables, the program's own step.
     int runText(std::vector<std::uint8_t> text, const char* path) {
         std::unique_ptr<CompiledScore> score;
-        {
-            if (setup_.showBannerAndEcho) {
-                writeScoreHead(text, console_);
-            }
-            try {
-                score = compileScore(text);
-            } catch (const CompileError& error) {
-                console_.writeOutput("\nerror " + std::to_string(errorNumber(error.code)) +
-                                     " near line:" + std::to_string(error.line) +
-                                     " col:" + std::to_string(error.column) + "\n\n");
-                console_.writeError(compileDiagnostic(setup_.name, path, text, error));
-                return exitWithCode(ExitCode::Score);
-            }
-            std::vector<std::uint8_t>().swap(text);  // released: only the score lives on
+        if (setup_.showBannerAndEcho) {
+            writeScoreHead(text, console_);
         }
+        try {
+            score = compileScore(text);
+        } catch (const CompileError& error) {
+            console_.writeOutput("\nerror " + std::to_string(errorNumber(error.code)) +
+                                 " near line:" + std::to_string(error.line) +
+                                 " col:" + std::to_string(error.column) + "\n\n");
+            console_.writeError(compileDiagnostic(setup_.name, path, text, error));
+            return exitWithCode(ExitCode::Score);
+        }
+        std::vector<std::uint8_t>().swap(text);  // released: only the score lives on
         auto tables = std::make_unique<SoundTables>();
         buildSoundTables(score->waveDefinitions, *tables);
         setup_.useScore(*score, *tables);

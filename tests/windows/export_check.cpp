@@ -4,9 +4,6 @@
 #include <cstdlib>
 
 #include "audio/file_wave_device.h"
-#include "audio/keyboard.h"
-#include "audio/voice_mixer.h"
-#include "audio/wave_output.h"
 #include "driver/run_program.h"
 
 int main(int argc, char** argv) {
@@ -19,17 +16,7 @@ int main(int argc, char** argv) {
                             const quintora::SoundTables& tables) {
         quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables),
                                         argv[1], std::strtoull(argv[3], nullptr, 10));
-        quintora::NoKeyboard keyboard;
-        quintora::RenderOutcome outcome;
-        {
-            quintora::WaveOutput output(device, keyboard);
-            outcome = quintora::renderScore(score.arena, tables, output);
-        }
-        if (!device.finished()) {
-            throw quintora::OutputFailure{quintora::OutputFailureKind::DeviceRefused,
-                                          device.lastError()};
-        }
-        return outcome;
+        return quintora::exportScore(score.arena, tables, device);
     };
     return quintora::runProgram(argc, argv, setup);
 }
