@@ -8,28 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "driver/status_text.h"
 #include "score/score_arena.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
-
-// One part of the song as the listener meets it: where it starts, in output
-// words from the start of the song, and how long it lasts.
-struct PartSpan {
-    std::uint64_t start = 0;
-    std::uint64_t words = 0;
-    int number = 0;       // 1, 2, ... among the parts that sound, in playing order
-    std::uint8_t id = 0;  // 0: none
-};
-
-// The parts that sound (empty ones are left out), in playing order.
-std::vector<PartSpan> partSpans(const ScoreArena& arena, const SoundTables& tables);
-
-// The text of the line after `heard` words of `total`: elapsed and total time,
-// the part being heard, and the hint when keys can stop the song, such as
-// "0:12 / 3:05  part 2 of 4 (id 1A)  press any key to stop".
-std::string statusText(std::uint64_t heard, std::uint64_t total, const std::vector<PartSpan>& parts,
-                       bool keysStop);
 
 // While it lives, one line on standard error, redrawn four times a second,
 // when standard error is a terminal and the process is in its foreground;

@@ -1,11 +1,10 @@
-// The status line's text, the same on every platform; status_line.cpp and
-// status_line_windows.cpp draw it.
+#include "driver/status_text.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "audio/voice_mixer.h"
 #include "audio/wave_device.h"
-#include "driver/status_line.h"
 
 namespace quintora {
 

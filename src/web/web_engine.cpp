@@ -23,6 +23,7 @@
 #include "driver/process_console.h"
 #include "driver/run_program.h"
 #include "driver/score_text.h"
+#include "driver/status_text.h"
 #include "score/compiled_score.h"
 #include "tables/sound_tables.h"
 
@@ -152,19 +153,16 @@ enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2 };
 // The parts and measures in playing order with the word each starts at.
 void listTimeline(const CompiledScore& score, const SoundTables& tables,
                   const std::vector<MeasureText>& measureTexts) {
+    for (const PartSpan& span : partSpans(score.arena, tables)) {
+        WebPart heard;
+        setWords(heard.startLow, heard.startHigh, span.start);
+        setWords(heard.wordsLow, heard.wordsHigh, span.words);
+        heard.number = static_cast<std::uint32_t>(span.number);
+        heard.id = span.id;
+        store.parts.push_back(heard);
+    }
     std::uint64_t word = 0;
     for (const PartEntry& part : score.arena.parts()) {
-        const std::uint64_t words = partLengthInWords(score.arena, tables, part.header);
-        if (words == 0) {
-            continue;
-        }
-        WebPart heard;
-        setWords(heard.startLow, heard.startHigh, word);
-        setWords(heard.wordsLow, heard.wordsHigh, words);
-        heard.number = static_cast<std::uint32_t>(store.parts.size()) + 1;
-        heard.id = part.header.id;
-        store.parts.push_back(heard);
-
         const MeasureText* current = nullptr;
         for (const FrameEntry& frame : score.arena.frames(part.header)) {
             if (current == nullptr || frame.offset < current->firstFrame ||
