@@ -338,8 +338,8 @@ def main():
 
     # Debian's copyright files name license texts by where Debian systems keep
     # them; away from Debian those texts are here, at the end.
-    referenced = sorted(set(re.findall(re.escape(COMMON_LICENSES) + r"/([A-Za-z0-9.+-]*[A-Za-z0-9+])",
-                                       "\n".join(texts))))
+    named = re.escape(COMMON_LICENSES) + r"/([A-Za-z0-9.+-]*[A-Za-z0-9+])"
+    referenced = sorted(set(re.findall(named, "\n".join(texts))))
     appendix = []
     seen = set()
     for name in referenced:

@@ -25,4 +25,4 @@ python3 tests/windows/run_windows_tests.py "$native" "$windows"
 
 rm -rf "$windows/package"
 (cd "$windows" && cpack -G ZIP -B "$windows/package" >/dev/null)
-python3 tests/windows/check_package.py "$windows"/package/quintora-*-windows-x64.zip
+python3 tests/windows/check_package.py "$windows"/package/quintora-*-windows-x64.zip "$windows"
