@@ -100,10 +100,10 @@ def linked_files(maps, binary_dir):
                                or line.startswith("Memory Configuration")):
                 in_members = False
             if in_members:
-                member = re.match(r"^(\S[^(]*\.a)\(", line)
+                member = re.match(r"^(/[^(\s]*\.a)\(", line)
                 if member:
                     files.add(member.group(1))
-            loaded = re.match(r"^LOAD (\S+\.o(bj)?)$", line)
+            loaded = re.match(r"^LOAD (/\S+\.o)$", line)
             if loaded:
                 files.add(loaded.group(1))
     # The linker names the build's own archives relative to the folder it

@@ -18,8 +18,10 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from package_notices import (broken_links, linked_files, markdown_links,  # noqa: E402
-                             missing_notices)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "support"))
+from link_maps import linked_files  # noqa: E402
+from package_notices import broken_links, markdown_links, missing_notices  # noqa: E402
 from wine_support import WinePrefix  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

@@ -2,8 +2,8 @@
 Markdown files leads to a file or a heading inside the ZIP, and that every
 library the linker took into the programs has its section in
 THIRD-PARTY-NOTICES.txt, with the version that was linked. The libraries are
-read from the linker's maps here, on their own, not from the script that
-writes the notices."""
+read from the linker's maps (tests/support/link_maps.py) on their own, not
+from the script that writes the notices."""
 
 import os
 import posixpath
@@ -98,22 +98,6 @@ def broken_links(entries, texts):
                 elif anchor not in heading_anchors(texts[resolved]):
                     problems.append(f"{where}: {resolved} has no heading #{anchor}")
     return problems
-
-
-def linked_files(maps):
-    """Full paths of the archives that gave the programs a member, and of the
-    object files linked directly; the build's own, which the linker names
-    relative to its folder, are left out."""
-    files = set()
-    for name in maps:
-        with open(name, encoding="utf-8", errors="replace") as text:
-            content = text.read()
-        members = content.split("Archive member included", 1)[-1]
-        members = re.split(r"^(Discarded input sections|Memory Configuration)", members,
-                           maxsplit=1, flags=re.M)[0]
-        files.update(re.findall(r"^(/[^(\s]*\.a)\(", members, flags=re.M))
-        files.update(re.findall(r"^LOAD (/\S*\.o)$", content, flags=re.M))
-    return {os.path.normpath(f) for f in files}
 
 
 def notice_sections(text):

@@ -10,7 +10,10 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from package_notices import RULE, broken_links, linked_files, missing_notices  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "support"))
+from link_maps import linked_files  # noqa: E402
+from package_notices import RULE, broken_links, missing_notices  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ENTRIES = {"README.md", "language.md", "LICENSE", "examples/twinkle.qnt"}
