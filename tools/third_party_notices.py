@@ -138,7 +138,9 @@ def source_of_built_archive(archive, built, deps_work):
                 owners.append(source)
                 break
     if len(owners) != 1:
-        fail(f"cannot tell which source built {archive} (candidates: {owners})")
+        fail(f"cannot tell which source built {archive} (candidates: {owners}); the builds "
+             f"are kept in {deps_work}/build: remove the .built-* files in the prefix and "
+             "run tools/windows-deps.sh to make them again")
     return owners[0]
 
 
@@ -248,11 +250,16 @@ def relinking(section, sections, args):
     return "Changing it and linking the programs again (LGPL 2.1, section 6)\n\n" + text + "\n"
 
 
+def section_title(section):
+    """The library's name and its upstream version."""
+    version = (section.source_version if section.built_here
+               else sorted(section.packages.values())[0])
+    return f"{KNOWN[section.source].title} {upstream_version(version)}"
+
+
 def section_text(number, section, sections, args):
     known = KNOWN[section.source]
-    upstream = upstream_version(section.source_version if section.built_here
-                                else next(iter(section.packages.values())))
-    parts = [f"{RULE}\n{number}. {known.title} {upstream}\n{RULE}\n"]
+    parts = [f"{RULE}\n{number}. {section_title(section)}\n{RULE}\n"]
     fields = [wrapped("Linked in:", ", ".join(sorted(os.path.basename(a)
                                                       for a in section.linked)))]
     if section.built_here:
@@ -357,7 +364,7 @@ def main():
         appendix.append((" and ".join(f"{COMMON_LICENSES}/{n}" for n in names),
                          read_text(real)))
 
-    contents = [f"  {n}. {KNOWN[s.source].title}" for n, s in enumerate(order, 1)]
+    contents = [f"  {n}. {section_title(s)}" for n, s in enumerate(order, 1)]
     contents += [f"  Appendix: {title}" for title, _ in appendix]
     head = [
         f"Third-party software in Quintora {args.project_version} for Windows",
