@@ -15,7 +15,7 @@ import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
 import examples from 'quintora:examples';
 import { quintoraHighlight, quintoraLanguage } from './quintora_language.js';
-import { check, render, sampleRate, wavFile } from './quintora.js';
+import { check, engineMemory, render, sampleRate, wavFile } from './quintora.js';
 import { Player } from './player.js';
 import { carriesScore, decodeScore, encodeScore } from './share.js';
 
@@ -166,7 +166,8 @@ function bytesOf(text) {
   return new TextEncoder().encode(text);
 }
 
-function clock(words, withHours) {
+// "1:05", or with hours "12:02:14" (by default for an hour or more).
+function clock(words, withHours = words >= 3600 * sampleRate) {
   const seconds = Math.floor(words / sampleRate);
   const pad = (n) => String(n).padStart(2, '0');
   if (withHours) {
@@ -201,17 +202,28 @@ function showMessage(text, isError) {
   message.className = isError ? 'error' : '';
 }
 
+// Why a song the engine could not hold does not play: its length, when the
+// last check knows it, and what its sound would take.
+function tooLongText() {
+  const words = checked !== null && checked.text === currentText() ? checked.result.totalWords : 0;
+  const text = "This song is too long to mix in this browser's memory";
+  if (words === 0) return `${text}.`;
+  return `${text}: ${clock(words)} of sound would take ${((words * 2) / 1e9).toFixed(1)} GB.`;
+}
+
 function showChecked(result) {
   showConsole(result);
   view.dispatch({ effects: setError.of(result.error) });
+  let text;
   if (result.error !== null) {
     const e = result.error;
-    showMessage(`line ${e.trueLine}, column ${e.trueColumn}: ${messageOf(e)}`, true);
+    text = `line ${e.trueLine}, column ${e.trueColumn}: ${messageOf(e)}`;
   } else if (result.status !== 0) {
-    showMessage(`the player would end with status ${result.status}`, true);
+    text = tooLongText();
   } else {
-    showMessage(`compiles: ${clock(result.totalWords, false)} in ${result.parts.length} part(s)`);
+    text = `compiles: ${clock(result.totalWords)} in ${result.parts.length} part(s)`;
   }
+  showMessage(text, result.status !== 0);
   if (playing === null) {
     $('status').textContent = result.status === 0 ? statusText(0, result) : '';
   }
@@ -231,6 +243,7 @@ async function recheck() {
 
 async function renderText(text) {
   if (rendered === null || rendered.text !== text) {
+    rendered = null; // the last sound is let go before the next one is made
     rendered = { text, result: await render(bytesOf(text)) };
   }
   return rendered.result;
@@ -350,7 +363,10 @@ function stop() {
 
 async function download() {
   const result = await renderText(currentText());
-  if (result.status !== 0) return;
+  if (result.status !== 0) {
+    showChecked(result);
+    return;
+  }
   const url = URL.createObjectURL(new Blob([wavFile(result.pcm)], { type: 'audio/wav' }));
   const a = document.createElement('a');
   a.href = url;
@@ -522,5 +538,5 @@ if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
   navigator.serviceWorker.register('sw.js').catch(() => {});
 }
 
-window.quintoraPage = { view, player, render, check, loadText, stop, settled, measureRanges };
+window.quintoraPage = { view, player, render, check, engineMemory, loadText, stop, settled, measureRanges };
 start();
