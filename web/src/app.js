@@ -19,9 +19,11 @@ import { check, engineMemory, render, sampleRate, wavFile } from './quintora.js'
 import { Player } from './player.js';
 import { carriesScore, decodeScore, encodeScore } from './share.js';
 import { TextStore } from './storage.js';
+import { Announcer } from './announce.js';
 
 const $ = (id) => document.getElementById(id);
 const store = new TextStore();
+const announcer = new Announcer($('announce'));
 
 // ---- Positions: the engine counts bytes of the UTF-8 text, the editor counts
 // UTF-16 units.
@@ -231,6 +233,7 @@ function showChecked(result) {
     text = `compiles: ${clock(result.totalWords)} in ${result.parts.length} part(s)`;
   }
   showMessage(text, result.status !== 0);
+  announcer.state(result.error !== null ? 'fault' : result.status !== 0 ? 'memory' : 'compiles', text);
   if (playing === null) {
     $('status').textContent = result.status === 0 ? statusText(0, result) : '';
   }
@@ -344,18 +347,23 @@ async function play(fromCursor) {
   playing = { result, text, ranges, shown: null };
   $('stop').disabled = false;
   document.body.dataset.playing = 'yes';
-  await player.start(result.pcm, from, () => stop());
+  announcer.say(`Playing from ${clock(from)} of ${clock(result.totalWords)}`);
+  await player.start(result.pcm, from, () => stop(true));
   statusTimer = setInterval(updatePlaying, 100);
   updatePlaying();
 }
 
-function stop() {
+// Stops the sound; `finished` when it ran to its end (a screen reader hears
+// which).
+function stop(finished = false) {
+  const heardWords = player.heardWords();
   player.stop();
   if (statusTimer !== null) {
     clearInterval(statusTimer);
     statusTimer = null;
   }
   if (playing !== null) {
+    announcer.say(finished ? 'Finished' : `Stopped at ${clock(heardWords)}`);
     playing = null;
     view.dispatch({ effects: setPlaying.of(null) });
   }
@@ -454,6 +462,7 @@ function noticeKept(title) {
 function showNotice(text, action = null) {
   const notice = $('notice');
   if (notice.textContent === text && action === null) return;
+  if (text !== '') announcer.say(text);
   notice.textContent = text;
   if (action !== null) {
     const button = document.createElement('button');
@@ -504,6 +513,7 @@ const view = new EditorView({
         ...historyKeymap,
       ]),
       EditorView.updateListener.of(onDocChanged),
+      EditorView.contentAttributes.of({ 'aria-label': 'Score' }),
     ],
   }),
 });
