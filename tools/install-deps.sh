@@ -11,20 +11,21 @@ if [[ ${1:-} == --dry-run ]]; then
     dry_run=1
     shift
 fi
+every=()
+for file in "$lists_dir"/*.txt; do
+    name=${file##*/}
+    every+=("${name%.txt}")
+done
 lists=("$@")
 if ((${#lists[@]} == 0)); then
-    for file in "$lists_dir"/*.txt; do
-        name=${file##*/}
-        lists+=("${name%.txt}")
-    done
+    lists=("${every[@]}")
 fi
 
 wanted=()
 for list in "${lists[@]}"; do
     file=$lists_dir/$list.txt
     if [[ ! -f $file ]]; then
-        known=$(cd "$lists_dir" && ls -- *.txt | sed 's/\.txt$//' | tr '\n' ' ')
-        echo "install-deps: no package list '$list'; the lists are: ${known% }" >&2
+        echo "install-deps: no package list '$list'; the lists are: ${every[*]}" >&2
         exit 1
     fi
     while read -r pkg; do
