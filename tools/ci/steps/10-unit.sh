@@ -3,6 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
-bash tools/install-deps.sh unit
+bash tools/install-deps.sh build test-build unit
 bash tools/ci/native-build.sh
 ctest --test-dir build --output-on-failure -j"${QUINTORA_JOBS:-$(nproc)}"

@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
-bash tools/install-deps.sh playback
+bash tools/install-deps.sh build test-build playback
 bash tools/ci/native-build.sh quintora quintora-export >/dev/null
 python3 tests/playback/realtime_check.py build/quintora build/quintora-export
 python3 tests/playback/playback_bench.py build/quintora 12

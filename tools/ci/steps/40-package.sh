@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
-bash tools/install-deps.sh package
+bash tools/install-deps.sh build test-build package
 bash tools/ci/native-build.sh >/dev/null
 build=$root/build
 sudo=""

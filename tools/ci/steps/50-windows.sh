@@ -14,7 +14,7 @@ native=$root/build
 windows=$root/build-windows
 jobs=${QUINTORA_JOBS:-$(nproc)}
 
-bash tools/install-deps.sh build windows
+bash tools/install-deps.sh build test-build windows
 bash tools/ci/native-build.sh quintora-export quintora-dump quintora-export-check \
     quintora-table-listing >/dev/null
 bash tools/windows-deps.sh

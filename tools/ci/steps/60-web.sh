@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
-bash tools/install-deps.sh web
+bash tools/install-deps.sh build test-build web-build web
 bash tools/ci/native-build.sh quintora quintora-export >/dev/null
 bash tools/web.sh
 node --test --test-concurrency=1 tests/web/
