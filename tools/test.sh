@@ -1,25 +1,47 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice (a normal
-# build and an AddressSanitizer + UndefinedBehaviorSanitizer build), then the
-# further checks in tools/ci/steps/ in order.
+# Runs the checks of tools/ci/steps/, each installing and building what it
+# needs: the chosen steps in the order given, or every step in order (what CI
+# runs). `--list` names the steps and what each checks.
+#   bash tools/test.sh [--list | STEP...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash tools/install-deps.sh
-jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
-
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUINTORA_SANITIZE=ON -DQUINTORA_BENCH=OFF
-cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
-
-for step in tools/ci/steps/*.sh; do
-    [[ -e "$step" ]] || continue
-    echo "== $step"
-    bash "$step"
+declare -A files=()
+names=()
+for file in tools/ci/steps/*.sh; do
+    name=${file##*/}
+    name=${name#*-}
+    name=${name%.sh}
+    files[$name]=$file
+    names+=("$name")
 done
-echo "all checks passed"
+
+if [[ ${1:-} == --list ]]; then
+    for name in "${names[@]}"; do
+        printf '%-9s %s\n' "$name" "$(sed -n '2s/^# //p' "${files[$name]}")"
+    done
+    exit 0
+fi
+chosen=("$@")
+if ((${#chosen[@]} == 0)); then
+    chosen=("${names[@]}")
+    # Every package at once: one apt-get run rather than one per step.
+    bash tools/install-deps.sh
+fi
+for name in "${chosen[@]}"; do
+    if [[ -z ${files[$name]:-} ]]; then
+        echo "quintora: test.sh: no step '$name'; the steps are: ${names[*]}" >&2
+        exit 1
+    fi
+done
+
+for name in "${chosen[@]}"; do
+    echo "== ${files[$name]}"
+    "${files[$name]}"
+done
+if (($# == 0)); then
+    echo "all checks passed"
+else
+    echo "checks passed: ${chosen[*]}"
+fi

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash tools/install-deps.sh
+bash tools/install-deps.sh web-build
 jobs=${QUINTORA_JOBS:-$(nproc)}
 
 # Debian's emscripten runs its JavaScript passes with the node on PATH and

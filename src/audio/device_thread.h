@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <thread>
 
 namespace quintora {
 
@@ -37,11 +35,5 @@ public:
 private:
     std::intptr_t handle_ = -1;
 };
-
-// Starts a device's worker thread with the asynchronous signals blocked in it,
-// and in every thread it starts (a sound server's client runs its own): those
-// signals then all reach the program's own thread, whose handlers put the
-// terminal back, and Ctrl-C works while a device is being opened.
-std::thread startDeviceThread(std::function<void()> work);
 
 }  // namespace quintora

@@ -1,9 +1,6 @@
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "audio/device_thread.h"
 #include "audio/keyboard.h"
@@ -38,26 +35,6 @@ void WakeUp::wait(const Keyboard& keyboard, int milliseconds) {
 void WakeUp::take() {
     std::uint64_t count = 0;
     [[maybe_unused]] ssize_t ignored = ::read(static_cast<int>(handle_), &count, sizeof count);
-}
-
-std::thread startDeviceThread(std::function<void()> work) {
-    sigset_t set;
-    sigfillset(&set);
-    // Faults stay with the thread that causes them.
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
-        sigdelset(&set, fault);
-    }
-    sigset_t before;
-    pthread_sigmask(SIG_BLOCK, &set, &before);
-    std::thread thread;
-    try {
-        thread = std::thread(std::move(work));  // inherits the mask
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return thread;
 }
 
 }  // namespace quintora

@@ -45,10 +45,4 @@ void WakeUp::take() {
     }
 }
 
-// Windows has no asynchronous signals to keep from the worker: Ctrl-C comes
-// to a handler thread of its own.
-std::thread startDeviceThread(std::function<void()> work) {
-    return std::thread(std::move(work));
-}
-
 }  // namespace quintora

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audio/device_thread.h"
+#include "audio/worker_thread.h"
 
 namespace quintora {
 
@@ -189,7 +190,7 @@ bool StreamingWaveDevice::open(const WaveFormat& format) {
         return false;
     }
     shared.format = format;
-    worker_ = startDeviceThread([keep = shared_] { keep->run(); });
+    worker_ = startWorkerThread([keep = shared_] { keep->run(); });
     std::unique_lock lock(shared.mutex);
     if (!shared.changed.wait_for(lock, timeouts_.open, [&shared] {
             return shared.opening != Shared::Opening::Pending;

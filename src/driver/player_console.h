@@ -33,8 +33,10 @@ public:
     std::uint64_t pauses() const;
 
 private:
-    struct Parts;
-    std::unique_ptr<Parts> parts_;
+    // The system's console and the keyboard that reads it (its platform file
+    // says which).
+    struct ConsoleAndKeyboard;
+    std::unique_ptr<ConsoleAndKeyboard> consoleAndKeyboard_;
 };
 
 }  // namespace quintora

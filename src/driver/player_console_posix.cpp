@@ -4,27 +4,27 @@
 
 namespace quintora {
 
-struct PlayerConsole::Parts {
+struct PlayerConsole::ConsoleAndKeyboard {
     Terminal terminal;
     ConsoleKeyboard keyboard{terminal};
 };
 
-PlayerConsole::PlayerConsole() : parts_(std::make_unique<Parts>()) {}
+PlayerConsole::PlayerConsole() : consoleAndKeyboard_(std::make_unique<ConsoleAndKeyboard>()) {}
 
 PlayerConsole::~PlayerConsole() = default;
 
 Keyboard& PlayerConsole::keyboard() {
-    return parts_->keyboard;
+    return consoleAndKeyboard_->keyboard;
 }
 
 bool PlayerConsole::keysStop() const {
-    return parts_->keyboard.hasTerminal();
+    return consoleAndKeyboard_->keyboard.hasTerminal();
 }
 
 void PlayerConsole::setSoundToStop(WaveDevice*) {}
 
 std::uint64_t PlayerConsole::pauses() const {
-    return parts_->terminal.continues();
+    return consoleAndKeyboard_->terminal.continues();
 }
 
 }  // namespace quintora

@@ -5,23 +5,23 @@
 
 namespace quintora {
 
-struct PlayerConsole::Parts {
+struct PlayerConsole::ConsoleAndKeyboard {
     WindowsConsole console;
     WindowsConsoleKeyboard keyboard{console};
 };
 
-PlayerConsole::PlayerConsole() : parts_(std::make_unique<Parts>()) {}
+PlayerConsole::PlayerConsole() : consoleAndKeyboard_(std::make_unique<ConsoleAndKeyboard>()) {}
 
 PlayerConsole::~PlayerConsole() {
-    parts_->console.setStopSound(nullptr, nullptr);
+    consoleAndKeyboard_->console.setStopSound(nullptr, nullptr);
 }
 
 Keyboard& PlayerConsole::keyboard() {
-    return parts_->keyboard;
+    return consoleAndKeyboard_->keyboard;
 }
 
 bool PlayerConsole::keysStop() const {
-    return parts_->keyboard.hasConsole();
+    return consoleAndKeyboard_->keyboard.hasConsole();
 }
 
 void PlayerConsole::setSoundToStop(WaveDevice* device) {
@@ -29,10 +29,10 @@ void PlayerConsole::setSoundToStop(WaveDevice* device) {
     // may call; the null output has no sound to stop.
     auto* wave = dynamic_cast<WinmmWaveDevice*>(device);
     if (wave == nullptr) {
-        parts_->console.setStopSound(nullptr, nullptr);
+        consoleAndKeyboard_->console.setStopSound(nullptr, nullptr);
         return;
     }
-    parts_->console.setStopSound(
+    consoleAndKeyboard_->console.setStopSound(
         [](void* context) { static_cast<WinmmWaveDevice*>(context)->stopNow(); }, wave);
 }
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "audio/device_thread.h"
+#include "audio/worker_thread.h"
 #include "driver/status_surface.h"
 
 namespace quintora {
@@ -22,7 +22,7 @@ StatusLine::StatusLine(const ScoreArena& arena, const SoundTables& tables,
     if (statusSurface::present()) {
         // With the asynchronous signals blocked in it, so that they reach the
         // program's own thread, whose handlers erase the line.
-        thread_ = startDeviceThread([this] { run(); });
+        thread_ = startWorkerThread([this] { run(); });
     }
 }
 

@@ -294,7 +294,7 @@ TEST_F(ExportTest, EmptyScoreGivesAFlacStreamWithNoSamples) {
 
     // The reference decoder tests it (it only warns that the length, 0, is
     // the value FLAC uses for "unknown") and decodes it to an empty WAV.
-    ASSERT_EQ(::access("/usr/bin/flac", X_OK), 0) << "flac is in tools/packages.txt";
+    ASSERT_EQ(::access("/usr/bin/flac", X_OK), 0) << "flac is in tools/packages/unit.txt";
     const ProcessResult test = run({"/usr/bin/flac", "-t", "-s", target});
     EXPECT_EQ(test.status, 0) << test.err;
     const fs::path wav = folder / "decoded.wav";

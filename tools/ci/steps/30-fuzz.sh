@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
+# Checks the three libFuzzer targets for a bounded time each (FUZZ_SECONDS, default 60).
+#
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and fuzzes each for a bounded time, starting
 # from the seed corpus in fuzz/corpus/. Any finding (crash, sanitizer report,
 # broken check, hang or leak) fails the step; the input that found it is kept
 # in build-fuzz/findings/ and printed in base64 below.
-# FUZZ_SECONDS sets the time per target (default 60).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
+bash tools/install-deps.sh build fuzz
 seconds=${FUZZ_SECONDS:-60}
 build=build-fuzz
-jobs=$(nproc)
+jobs=${QUINTORA_JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTORA_FUZZ=ON -DQUINTORA_TESTS=OFF \

@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
-# The Debian package: checks that the programs link nothing statically whose
-# notice its copyright file would need, builds it with CPack from the release
-# build, has lintian check it (an error fails the step; warnings are shown),
-# installs it on this machine like any other package, plays an installed
-# example into a file with the installed quintora-export, checks that the man
-# pages, the examples and the Vim files are where the system looks for them,
-# and removes the package again, whatever happened.
+# Checks the Debian package: lintian, then installed, used and removed on this machine.
+#
+# Checks that the programs link nothing statically whose notice its copyright
+# file would need, builds the package with CPack from the Linux build in build/, has lintian
+# check it (an error fails the step; warnings are shown), installs it
+# on this machine like any other package, plays an installed example into a
+# file with the installed quintora-export, checks that the man pages, the
+# examples and the Vim files are where the system looks for them, and removes
+# the package again, whatever happened.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
-build=$root/${QUINTORA_PACKAGE_BUILD:-build}
+bash tools/install-deps.sh build test-build package
+bash tools/ci/native-build.sh >/dev/null
+build=$root/build
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo=sudo; fi
 
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" >/dev/null
 python3 tests/kit/check_static_links.py "$build"
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB -B "$build/package" >/dev/null)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The Windows build: libsndfile and its codecs cross-built from Debian's
-# source packages (once; kept in build-windows-deps/), the three programs and
-# the checks' helpers cross-built with mingw-w64 into build-windows/, then run
-# under wine in a wine prefix of their own beside the Linux build's programs
-# (tests/windows). Last the ZIP package: what it holds, that its README's links
-# resolve inside it, that every library the link maps show has its notice,
-# that its programs need no DLL beyond Windows' own, and that its
-# quintora-export.exe runs unpacked.
+# Checks the Windows build under wine, beside the Linux build, and its ZIP package.
+#
+# Libsndfile and its codecs cross-built from Debian's source packages (once;
+# kept in build-windows-deps/), the three programs and the checks' helpers
+# cross-built with mingw-w64 into build-windows/, then run under wine in a wine
+# prefix of their own beside the Linux build's programs (tests/windows). Last
+# the ZIP package: what it holds, that its README's links resolve inside it,
+# that every library the link maps show has its notice, that its programs
+# need no DLL beyond Windows' own, and that its quintora-export.exe runs unpacked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
@@ -14,14 +15,13 @@ native=$root/build
 windows=$root/build-windows
 jobs=${QUINTORA_JOBS:-$(nproc)}
 
+bash tools/install-deps.sh build test-build windows
+bash tools/ci/native-build.sh quintora-export quintora-dump quintora-export-check \
+    quintora-table-listing >/dev/null
 bash tools/windows-deps.sh
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$windows" -j"$jobs" >/dev/null
-if [[ ! -x $native/quintora-export-check ]]; then
-    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$native" -j"$jobs" >/dev/null
 
 python3 tests/windows/run_windows_tests.py "$native" "$windows"
 
