@@ -223,7 +223,7 @@ def relinking(section, sections, args):
         "each is also kept at https://snapshot.debian.org/package/NAME/VERSION/ "
         f"(for this library: {snapshot_url(section.source, section.source_version)}).",
         "To build the programs again from these sources, on Debian with the packages "
-        "listed in tools/packages.txt:",
+        "listed in tools/packages/build.txt and tools/packages/windows.txt:",
     ]
     commands = [
         "bash tools/windows-deps.sh",
