@@ -17,7 +17,7 @@ import examples from 'quintora:examples';
 import { quintoraHighlight, quintoraLanguage } from './quintora_language.js';
 import { check, render, sampleRate, wavFile } from './quintora.js';
 import { Player } from './player.js';
-import { carriesScore, decodeScore, encodeScore } from './share.js';
+import { ScoreTooLarge, carriesScore, decodeScore, encodeScore } from './share.js';
 
 const storageKey = 'quintora.text';
 const $ = (id) => document.getElementById(id);
@@ -500,11 +500,14 @@ async function start() {
           },
         });
       }
-    } catch {
+    } catch (error) {
       fallback();
       showNotice(
-        'This link does not hold a score that can be read (it may have been cut short). ' +
-          'Your last text is shown instead.',
+        error instanceof ScoreTooLarge
+          ? 'This link holds more than 1 MiB of text, more than any score. ' +
+              'Your last text is shown instead.'
+          : 'This link does not hold a score that can be read (it may have been cut short). ' +
+              'Your last text is shown instead.',
       );
       document.body.dataset.linkFailed = 'yes';
     }

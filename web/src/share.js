@@ -3,6 +3,28 @@
 // and a score of a few kilobytes makes a link of a few hundred characters.
 const prefix = 's=';
 
+// The most text a link may carry: 1 MiB. A score is limited by its compiled
+// form (65,536 bytes), not by its text, since comments and spaces cost
+// nothing there; but the examples take at most 3.5 bytes of text for each
+// compiled byte, comments included, so a score that fills the compiled
+// form, written as they are, is about 230 KB. 1 MiB is four times that;
+// what goes past it is not a score anyone wrote, but a link that would take
+// the tab's time and memory to inflate.
+export const maxTextBytes = 1 << 20;
+
+// Thrown by decodeScore for a link that holds more text than maxTextBytes.
+export class ScoreTooLarge extends Error {
+  constructor() {
+    super(`a link holds at most ${maxTextBytes} bytes of text`);
+    this.name = 'ScoreTooLarge';
+  }
+}
+
+// Deflate makes at most about 1,032 bytes of one: pieces of 1 KiB, inflated
+// one at a time as the output is read, stop the inflating within about
+// 1 MiB of the bound.
+const pieceBytes = 1024;
+
 async function pipe(bytes, stream) {
   const out = new Blob([bytes]).stream().pipeThrough(stream);
   return new Uint8Array(await new Response(out).arrayBuffer());
@@ -39,12 +61,51 @@ export function carriesScore(fragment) {
   return fragment.startsWith(prefix);
 }
 
-// The text a fragment carries; throws when it does not decode.
+// The inflated bytes, or ScoreTooLarge as soon as they pass `limit`.
+async function inflateAtMost(bytes, limit) {
+  let at = 0;
+  const input = new ReadableStream(
+    {
+      pull(controller) {
+        if (at >= bytes.length) {
+          controller.close();
+          return;
+        }
+        controller.enqueue(bytes.slice(at, at + pieceBytes));
+        at += pieceBytes;
+      },
+    },
+    { highWaterMark: 0 },
+  );
+  const reader = input.pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const chunks = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.length;
+    if (total > limit) {
+      reader.cancel().catch(() => {});
+      throw new ScoreTooLarge();
+    }
+    chunks.push(value);
+  }
+  const out = new Uint8Array(total);
+  let offset = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, offset);
+    offset += chunk.length;
+  }
+  return out;
+}
+
+// The text a fragment carries; throws when it does not decode, and
+// ScoreTooLarge when it holds more than maxTextBytes of text.
 export async function decodeScore(fragment) {
   if (!carriesScore(fragment)) {
     throw new Error('no score in this link');
   }
   const bytes = fromBase64Url(fragment.slice(prefix.length));
-  const inflated = await pipe(bytes, new DecompressionStream('deflate-raw'));
+  const inflated = await inflateAtMost(bytes, maxTextBytes);
   return new TextDecoder('utf-8', { fatal: true }).decode(inflated);
 }

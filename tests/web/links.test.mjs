@@ -1,0 +1,91 @@
+// Links at their limits, in headless chromium: a link that inflates to more
+// text than a score can be is refused at once and the person's text stays.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import zlib from 'node:zlib';
+import { launch, serve } from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser.close();
+  server.close();
+});
+
+const ownText = '/ my own tune\nQ 0 2 4 M';
+const mebibyte = 1 << 20;
+
+// A link's fragment may hold at most this much text.
+const maxTextBytes = mebibyte;
+
+async function openPage(url = server.url) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  // Bounded: a link that took the tab long to open would fail here.
+  await page.waitForSelector('body[data-ready=yes]', { timeout: 20000 });
+  page.errors = errors;
+  return page;
+}
+
+function editorText(page) {
+  return page.evaluate(() => window.quintoraPage.view.state.doc.toString());
+}
+
+async function settled(page) {
+  await page.waitForFunction(() => window.quintoraPage.settled());
+}
+
+// The person's own text, typed on this machine before a link is opened.
+async function typeOwnText() {
+  const page = await openPage();
+  await page.evaluate(() => window.quintoraPage.loadText('', 'typed'));
+  await page.click('.cm-content');
+  await page.keyboard.type(ownText);
+  await settled(page);
+  await page.close();
+}
+
+function fragmentOf(bytes) {
+  return `s=${zlib.deflateRawSync(bytes, { level: 9 }).toString('base64url')}`;
+}
+
+// A score, then a comment that fills it to `size` bytes, in lines of 64.
+function scoreOfSize(size) {
+  const head = Buffer.from('/ a long score\nQ 0 2 4 M\n');
+  const line = Buffer.from(`/ ${'x'.repeat(61)}\n`);
+  const text = Buffer.alloc(size, line);
+  head.copy(text);
+  return text;
+}
+
+test('a link holds at most 1 MiB of text: past it the link is refused at once and the own text stays', { timeout: 120000 }, async () => {
+  await typeOwnText();
+  const atBound = scoreOfSize(maxTextBytes);
+  const shown = await openPage(`${server.url}#${fragmentOf(atBound)}`);
+  assert.equal(await editorText(shown), atBound.toString('latin1'), 'a text of 1 MiB opens');
+  assert.deepEqual(shown.errors, []);
+  await shown.close();
+
+  const tooLarge = [
+    { name: 'one byte past the bound', text: scoreOfSize(maxTextBytes + 1) },
+    // A link of 21 KB, and one of 350 KB.
+    { name: '16 MiB of text', text: Buffer.alloc(16 * mebibyte, ' ') },
+    { name: '256 MiB of text', text: Buffer.alloc(256 * mebibyte, ' ') },
+  ];
+  for (const { name, text } of tooLarge) {
+    const page = await openPage(`${server.url}#${fragmentOf(text)}`);
+    assert.equal(await page.evaluate(() => document.body.dataset.linkFailed), 'yes', name);
+    assert.match(await page.textContent('#notice'), /more than 1 MiB of text/, name);
+    assert.equal(await editorText(page), ownText, `${name}: the own text is shown`);
+    assert.deepEqual(page.errors, [], name);
+    await page.close();
+  }
+});
