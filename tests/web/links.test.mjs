@@ -1,9 +1,12 @@
-// Links at their limits, in headless chromium: a link that inflates to more
-// text than a score can be is refused at once and the person's text stays.
+// Links in headless chromium: a link that inflates to more text than a
+// score can be is refused at once and the person's text stays; a link opened
+// in the tab that already shows the page is loaded as on a first visit.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import zlib from 'node:zlib';
-import { launch, serve } from './support.mjs';
+import { examplesDir, launch, serve } from './support.mjs';
 
 let server;
 let browser;
@@ -88,4 +91,53 @@ test('a link holds at most 1 MiB of text: past it the link is refused at once an
     assert.deepEqual(page.errors, [], name);
     await page.close();
   }
+});
+
+// Waits until the editor holds `text`; a page that ignores the link fails here.
+async function showing(page, text) {
+  await page.waitForFunction((t) => window.quintoraPage.view.state.doc.toString() === t, text, {
+    timeout: 5000,
+  });
+}
+
+test('a link opened in the tab that shows the page is loaded, by the rules of a first visit', async () => {
+  await typeOwnText();
+  const example = (name) => fs.readFileSync(path.join(examplesDir, `${name}.qnt`), 'latin1');
+  const page = await openPage();
+  assert.equal(await editorText(page), ownText);
+
+  // Only the fragment changes: the browser does not load the page again.
+  const links = [example('frere_jacques'), example('twinkle')];
+  for (const text of links) {
+    await page.goto(`${server.url}#${fragmentOf(Buffer.from(text, 'latin1'))}`);
+    await showing(page, text);
+    assert.match(await page.textContent('#notice'), /score from the link/);
+    assert.equal(await page.evaluate(() => document.body.dataset.linkFailed), undefined);
+  }
+  // The person's own text is one click away, whatever links came since.
+  await page.click('#notice button');
+  await showing(page, ownText);
+
+  // A link that cannot be read, or holds too much, opened over another
+  // score: the own text, and the notice that says why.
+  const broken = [
+    { fragment: fragmentOf(Buffer.from(links[0])).slice(0, 40), notice: /does not hold a score/ },
+    { fragment: fragmentOf(Buffer.alloc(16 * mebibyte, ' ')), notice: /more than 1 MiB/ },
+  ];
+  for (const { fragment, notice } of broken) {
+    await page.goto(`${server.url}#${fragmentOf(Buffer.from(links[0], 'latin1'))}`);
+    await showing(page, links[0]);
+    await page.goto(`${server.url}#${fragment}`);
+    await showing(page, ownText);
+    await page.waitForFunction(() => document.body.dataset.linkFailed === 'yes', null, {
+      timeout: 5000,
+    });
+    assert.match(await page.textContent('#notice'), notice);
+  }
+
+  // A step back through the tab's history loads the link before.
+  await page.goBack();
+  await showing(page, links[0]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });

@@ -17,7 +17,8 @@ import examples from 'quintora:examples';
 import { quintoraHighlight, quintoraLanguage } from './quintora_language.js';
 import { check, render, sampleRate, wavFile } from './quintora.js';
 import { Player } from './player.js';
-import { ScoreTooLarge, carriesScore, decodeScore, encodeScore } from './share.js';
+import { encodeScore } from './share.js';
+import { openFragment } from './link_opening.js';
 
 const storageKey = 'quintora.text';
 const $ = (id) => document.getElementById(id);
@@ -477,45 +478,25 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') stop();
 });
 
-// What the page opens with: the score of the link, else the last text typed
-// here, else the first example. A link that does not decode loses nothing:
-// the last text stays.
+// What the page opens with, and shows whenever the fragment changes: the
+// score of the link, else the last text typed here, else the first example
+// (link_opening.js).
+const linkPage = {
+  storedText: () => localStorage.getItem(storageKey),
+  loadText,
+  showNotice,
+  showOwnText() {
+    const stored = localStorage.getItem(storageKey);
+    if (stored !== null) loadText(stored, 'score');
+    else loadText(examples[0].text, examples[0].name);
+  },
+};
+
 async function start() {
-  const fragment = location.hash.slice(1);
-  const stored = localStorage.getItem(storageKey);
-  const fallback = () =>
-    stored !== null ? loadText(stored, 'score') : loadText(examples[0].text, examples[0].name);
-  if (carriesScore(fragment)) {
-    try {
-      const shared = await decodeScore(fragment);
-      loadText(shared, 'shared');
-      // The person's own last text stays where it was until they edit this
-      // one; until then, one click brings it back.
-      if (stored !== null && stored !== shared) {
-        showNotice('This is the score from the link.', {
-          label: 'Back to your last text',
-          run: () => {
-            loadText(stored, 'score');
-            showNotice('');
-          },
-        });
-      }
-    } catch (error) {
-      fallback();
-      showNotice(
-        error instanceof ScoreTooLarge
-          ? 'This link holds more than 1 MiB of text, more than any score. ' +
-              'Your last text is shown instead.'
-          : 'This link does not hold a score that can be read (it may have been cut short). ' +
-              'Your last text is shown instead.',
-      );
-      document.body.dataset.linkFailed = 'yes';
-    }
-  } else {
-    fallback();
-  }
+  await openFragment(location.hash.slice(1), linkPage);
   document.body.dataset.ready = 'yes';
 }
+window.addEventListener('hashchange', () => openFragment(location.hash.slice(1), linkPage));
 
 // For the browser tests: whether the last check is of the text as it is now.
 const settled = () => checked !== null && checked.text === currentText();
