@@ -69,7 +69,7 @@ function scoreOfSize(size) {
   return text;
 }
 
-test('a link holds at most 1 MiB of text: past it the link is refused at once and the own text stays', { timeout: 120000 }, async () => {
+test('a link of more than 1 MiB of text is refused at once; the own text stays', { timeout: 120000 }, async () => {
   await typeOwnText();
   const atBound = scoreOfSize(maxTextBytes);
   const shown = await openPage(`${server.url}#${fragmentOf(atBound)}`);
@@ -100,7 +100,7 @@ async function showing(page, text) {
   });
 }
 
-test('a link opened in the tab that shows the page is loaded, by the rules of a first visit', async () => {
+test('a link opened in the tab that shows the page is loaded as on a first visit', async () => {
   await typeOwnText();
   const example = (name) => fs.readFileSync(path.join(examplesDir, `${name}.qnt`), 'latin1');
   const page = await openPage();
@@ -121,7 +121,7 @@ test('a link opened in the tab that shows the page is loaded, by the rules of a 
   // A link that cannot be read, or holds too much, opened over another
   // score: the own text, and the notice that says why.
   const broken = [
-    { fragment: fragmentOf(Buffer.from(links[0])).slice(0, 40), notice: /does not hold a score/ },
+    { fragment: fragmentOf(Buffer.from(links[0])).slice(0, 40), notice: /does not hold/ },
     { fragment: fragmentOf(Buffer.alloc(16 * mebibyte, ' ')), notice: /more than 1 MiB/ },
   ];
   for (const { fragment, notice } of broken) {
@@ -138,6 +138,68 @@ test('a link opened in the tab that shows the page is loaded, by the rules of a 
   // A step back through the tab's history loads the link before.
   await page.goBack();
   await showing(page, links[0]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Lines of a comment in letters a compressor cannot shorten much (six bits
+// each), `size` characters in all, after a score with a letter of two bytes.
+function randomText(size, seed = 2026) {
+  const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .';
+  let state = seed;
+  let text = '/ a score of many words, é\nQ 0 2 4 M\n';
+  while (text.length < size) {
+    let line = '/ ';
+    for (let i = 0; i < 61; i += 1) {
+      state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+      line += alphabet[state >>> 26];
+    }
+    text += `${line}\n`;
+  }
+  return text.slice(0, size);
+}
+
+const maxLinkLength = 32768;
+
+test('Copy link says when a link is too long to share, and offers the file', { timeout: 120000 }, async () => {
+  const page = await openPage();
+  const cases = [
+    { name: 'a link of about 28,000 characters', text: randomText(28000), fits: true },
+    { name: 'a link of about 40,000 characters', text: randomText(40000), fits: false },
+    { name: 'a link of about 3.5 MB', text: randomText(3500000), fits: false },
+    // A short link, but more text than a link may hold.
+    { name: 'over 1 MiB of text', text: scoreOfSize(mebibyte + 64).toString('latin1'), fits: false },
+  ];
+  for (const { name, text, fits } of cases) {
+    await page.evaluate((t) => window.quintoraPage.loadText(t, 'long'), text);
+    await settled(page);
+    // The notice of the case before goes; the click brings the new one.
+    await page.evaluate(() => {
+      document.querySelector('#notice').hidden = true;
+    });
+    await page.click('#share');
+    await page.waitForFunction(() => !document.querySelector('#notice').hidden);
+    const notice = await page.textContent('#notice');
+    const address = await page.evaluate(() => location.href);
+    if (fits) {
+      assert.match(notice, /link to this score is in the/, name);
+      assert.ok(address.length <= maxLinkLength, `${name}: ${address.length} characters`);
+      const opened = await openPage(address);
+      assert.equal(await editorText(opened), text, `${name}: the link opens the score`);
+      await opened.close();
+      continue;
+    }
+    assert.match(notice, /too long to share|more than 1 MiB/, name);
+    assert.doesNotMatch(notice, /in the clipboard/, name);
+    assert.equal(new URL(address).hash, '', `${name}: the address bar holds no link that fails`);
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.click('#notice button'),
+    ]);
+    assert.equal(download.suggestedFilename(), 'long.qnt', name);
+    const file = fs.readFileSync(await download.path());
+    assert.ok(file.equals(Buffer.from(text, 'utf8')), `${name}: the file holds the text`);
+  }
   assert.deepEqual(page.errors, []);
   await page.close();
 });

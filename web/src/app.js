@@ -17,8 +17,9 @@ import examples from 'quintora:examples';
 import { quintoraHighlight, quintoraLanguage } from './quintora_language.js';
 import { check, render, sampleRate, wavFile } from './quintora.js';
 import { Player } from './player.js';
-import { encodeScore } from './share.js';
+import { linkOf } from './share.js';
 import { openFragment } from './link_opening.js';
+import { copyLink } from './copy_link.js';
 
 const storageKey = 'quintora.text';
 const $ = (id) => document.getElementById(id);
@@ -386,9 +387,12 @@ function showNotice(text, action = null) {
   notice.hidden = text === '';
 }
 
+// The address bar holds the link of the text, or no link when that would be
+// too long to share.
 async function updateFragment() {
-  const fragment = await encodeScore(currentText());
-  window.history.replaceState(null, '', `#${fragment}`);
+  const link = await linkOf(currentText(), location.href);
+  window.history.replaceState(null, '', link.fits ? link.href : link.base);
+  return link;
 }
 
 function onDocChanged(update) {
@@ -443,13 +447,7 @@ $('play-here').addEventListener('click', () => play(true));
 $('stop').addEventListener('click', stop);
 $('download').addEventListener('click', download);
 $('share').addEventListener('click', async () => {
-  await updateFragment();
-  try {
-    await navigator.clipboard.writeText(location.href);
-    showNotice('The link to this score is in the clipboard (and in the address bar).');
-  } catch {
-    showNotice('The link to this score is in the address bar: copy it from there.');
-  }
+  copyLink(await updateFragment(), scoreName, showNotice);
 });
 // A score file from the disk, its bytes read as UTF-8 (the editor holds text).
 async function openFile(file) {

@@ -12,6 +12,12 @@ const prefix = 's=';
 // the tab's time and memory to inflate.
 export const maxTextBytes = 1 << 20;
 
+// The longest link the page gives out: 32,768 characters, the whole
+// address. Chromium's address bar shows no more of a link than that, so a
+// longer one copied from there arrives cut short; and other programs a link
+// passes through are only asked to hold 8,000 (RFC 9110).
+export const maxLinkLength = 32 * 1024;
+
 // Thrown by decodeScore for a link that holds more text than maxTextBytes.
 export class ScoreTooLarge extends Error {
   constructor() {
@@ -54,6 +60,19 @@ function fromBase64Url(text) {
 export async function encodeScore(text) {
   const deflated = await pipe(new TextEncoder().encode(text), new CompressionStream('deflate-raw'));
   return prefix + toBase64Url(deflated);
+}
+
+// The link of `text` on the page at `address` (its fragment replaced):
+// { text, base (the address without a fragment), href, fits }. A text of
+// more than maxTextBytes has no link (href null); one that fits is no longer
+// than maxLinkLength.
+export async function linkOf(text, address) {
+  const base = address.split('#')[0];
+  if (new TextEncoder().encode(text).length > maxTextBytes) {
+    return { text, base, href: null, fits: false };
+  }
+  const href = `${base}#${await encodeScore(text)}`;
+  return { text, base, href, fits: href.length <= maxLinkLength };
 }
 
 // Whether a fragment (without "#") claims to carry a score.
