@@ -14,8 +14,9 @@ export const maxTextBytes = 1 << 20;
 
 // The longest link the page gives out: 32,768 characters, the whole
 // address. Chromium's address bar shows no more of a link than that, so a
-// longer one copied from there arrives cut short; and other programs a link
-// passes through are only asked to hold 8,000 (RFC 9110).
+// longer one copied from there arrives cut short (it opens up to 2 MiB, but
+// a link is shared by copying it); and RFC 9110 asks programs to hold
+// addresses of only 8,000.
 export const maxLinkLength = 32 * 1024;
 
 // Thrown by decodeScore for a link that holds more text than maxTextBytes.
