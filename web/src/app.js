@@ -484,7 +484,7 @@ const linkPage = {
   loadText,
   showNotice,
   showOwnText() {
-    const stored = localStorage.getItem(storageKey);
+    const stored = linkPage.storedText();
     if (stored !== null) loadText(stored, 'score');
     else loadText(examples[0].text, examples[0].name);
   },
