@@ -62,6 +62,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/textmate/quintora.tmLanguage.json
               ${PROJECT_SOURCE_DIR}/editors/textmate/language-configuration.json
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quintora/editors/textmate)
 
+# What the linker took into each program: the package check reads these maps
+# to be sure that no library is linked in statically, whose notice the
+# copyright file would then need (tests/kit/check_static_links.py).
+foreach(program quintora quintora-export quintora-dump)
+    target_link_options(${program} PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/${program}.map)
+endforeach()
+
 # The Debian package: `cpack -G DEB` in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quintora)

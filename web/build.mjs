@@ -23,8 +23,17 @@ if (!engine || !out) {
 fs.rmSync(out, { recursive: true, force: true });
 fs.mkdirSync(out, { recursive: true });
 
-// The examples, in the menu's order (by file name), each with the title its
-// first comment line gives.
+// An example's title: its first comment line up to the colon or the
+// bracket that ends the name ("/ Minuet in G (BWV ...": "Minuet in G").
+function titleOf(text, name) {
+  const first = text.split('\n', 1)[0];
+  if (!first.startsWith('/')) throw new Error(`examples/${name}: the first line is not a comment with its title`);
+  const title = first.slice(1).split(/:| \(/, 1)[0].trim();
+  if (title === '') throw new Error(`examples/${name}: the first comment line has no title`);
+  return title;
+}
+
+// The examples, in the menu's order (by file name), each with its title.
 function examples() {
   const dir = path.join(root, 'examples');
   return fs
@@ -33,9 +42,7 @@ function examples() {
     .sort()
     .map((name) => {
       const text = fs.readFileSync(path.join(dir, name), 'latin1');
-      const first = text.split('\n', 1)[0].replace(/^\/\s*/, '');
-      const title = first.includes(':') ? first.slice(0, first.indexOf(':')) : name;
-      return { name: name.replace(/\.qnt$/, ''), title, text };
+      return { name: name.replace(/\.qnt$/, ''), title: titleOf(text, name), text };
     });
 }
 

@@ -1,5 +1,6 @@
 #include "audio/test_wave_device.h"
 
+#include <new>
 #include <string>
 
 namespace quintora {
@@ -9,6 +10,16 @@ const char* deviceOpName(DeviceOp op) {
         "open",     "prepare", "write",  "unprepare", "close", "abandon",
         "allocate", "lock",    "unlock", "release",   "idle"};
     return names[static_cast<std::size_t>(op)];
+}
+
+TestWaveDevice::TestWaveDevice(TestDeviceOptions options) : options_(options) {
+    if (options_.keepWords && options_.reserveWords > 0) {
+        // Past what a vector may hold is out of memory too, not a length error.
+        if (options_.reserveWords > words_.max_size()) {
+            throw std::bad_alloc();
+        }
+        words_.reserve(static_cast<std::size_t>(options_.reserveWords));
+    }
 }
 
 bool TestWaveDevice::enter(DeviceOp op, const void* data, std::uint32_t bytes) {

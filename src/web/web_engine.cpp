@@ -150,9 +150,10 @@ void setWords(std::uint32_t& low, std::uint32_t& high, std::uint64_t words) {
 // How far a run goes.
 enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2 };
 
-// The parts and measures in playing order with the word each starts at.
-void listTimeline(const CompiledScore& score, const SoundTables& tables,
-                  const std::vector<MeasureText>& measureTexts) {
+// The parts and measures in playing order with the word each starts at;
+// gives the sound's length in words.
+std::uint64_t listTimeline(const CompiledScore& score, const SoundTables& tables,
+                           const std::vector<MeasureText>& measureTexts) {
     for (const PartSpan& span : partSpans(score.arena, tables)) {
         WebPart heard;
         setWords(heard.startLow, heard.startHigh, span.start);
@@ -189,6 +190,7 @@ void listTimeline(const CompiledScore& score, const SoundTables& tables,
         }
     }
     setWords(store.run.totalWordsLow, store.run.totalWordsHigh, word);
+    return word;
 }
 
 // The compilation once more, for the editor: the fault's true place, or the
@@ -224,7 +226,7 @@ int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
     }
     ProgramSetup setup;
     setup.useScore = [&](const CompiledScore& score, const SoundTables& tables) {
-        listTimeline(score, tables, measureTexts);
+        const std::uint64_t totalWords = listTimeline(score, tables, measureTexts);
         if (mode == RunMode::Check) {
             return RenderOutcome::Finished;
         }
@@ -232,6 +234,8 @@ int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
         options.done = DonePolicy::AtWrite;
         options.recordCalls = false;
         options.keepWords = mode == RunMode::Render;
+        // The whole sound's room at once, or status 2 before any mixing.
+        options.reserveWords = mode == RunMode::Render ? totalWords : 0;
         store.device = std::make_unique<TestWaveDevice>(options);
         NoKeyboard keyboard;
         WaveOutput output(*store.device, keyboard);

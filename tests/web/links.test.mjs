@@ -6,7 +6,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import zlib from 'node:zlib';
-import { examplesDir, launch, serve } from './support.mjs';
+import * as support from './support.mjs';
+
+const { editorText, examplesDir, launch, serve, settled, typeText } = support;
 
 let server;
 let browser;
@@ -27,32 +29,12 @@ const mebibyte = 1 << 20;
 // A link's fragment may hold at most this much text.
 const maxTextBytes = mebibyte;
 
-async function openPage(url = server.url) {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(url);
-  // Bounded: a link that took the tab long to open would fail here.
-  await page.waitForSelector('body[data-ready=yes]', { timeout: 20000 });
-  page.errors = errors;
-  return page;
-}
-
-function editorText(page) {
-  return page.evaluate(() => window.quintoraPage.view.state.doc.toString());
-}
-
-async function settled(page) {
-  await page.waitForFunction(() => window.quintoraPage.settled());
-}
+const openPage = (url = server.url) => support.openPage(browser, url);
 
 // The person's own text, typed on this machine before a link is opened.
 async function typeOwnText() {
   const page = await openPage();
-  await page.evaluate(() => window.quintoraPage.loadText('', 'typed'));
-  await page.click('.cm-content');
-  await page.keyboard.type(ownText);
-  await settled(page);
+  await typeText(page, ownText);
   await page.close();
 }
 

@@ -156,3 +156,32 @@ export async function renderInPage(page, scores) {
   }, inputs);
   return results.map((r) => ({ ...r, console: Buffer.from(r.console, 'base64') }));
 }
+
+// A new tab of `browser` on `url`, once the page has put its first text in;
+// `page.errors` collects what the page throws.
+export async function openPage(browser, url) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready=yes]');
+  page.errors = errors;
+  return page;
+}
+
+// Waits until the page has checked the editor's text as it is now.
+export async function settled(page) {
+  await page.waitForFunction(() => window.quintoraPage.settled());
+}
+
+export function editorText(page) {
+  return page.evaluate(() => window.quintoraPage.view.state.doc.toString());
+}
+
+// Types `text` into an emptied editor, as a person does.
+export async function typeText(page, text) {
+  await page.evaluate(() => window.quintoraPage.loadText('', 'typed'));
+  await page.click('.cm-content');
+  await page.keyboard.type(text);
+  await settled(page);
+}

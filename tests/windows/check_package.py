@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Checks the Windows ZIP package: the three programs at the top of its one
-folder, the examples, the language reference and the README; programs that
-import no DLL but Windows' own (KERNEL32, msvcrt, WINMM); and, unpacked, its
-quintora-export.exe writes an example's WAV file under wine.
+folder, the examples, the language reference, the README, the license and the
+third-party notices; that every link of its Markdown files resolves inside the
+ZIP; that every library the build's link maps show in the programs has its
+notice, with the version linked; programs that import no DLL but Windows' own
+(KERNEL32, msvcrt, WINMM); and, unpacked, its quintora-export.exe writes an
+example's WAV file under wine.
 
-usage: check_package.py ZIP"""
+usage: check_package.py ZIP BUILD
+  BUILD: the cross build folder the ZIP was made in (its link maps)"""
 
 import os
 import subprocess
@@ -14,7 +18,13 @@ import zipfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "support"))
+from link_maps import linked_files  # noqa: E402
+from package_notices import broken_links, markdown_links, missing_notices  # noqa: E402
 from wine_support import WinePrefix  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 PROGRAMS = ["quintora.exe", "quintora-export.exe", "quintora-dump.exe"]
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winmm.dll"}
@@ -31,17 +41,44 @@ def imported_dlls(program):
             if "DLL Name:" in line}
 
 
+def cache_value(build, name):
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith(f"{name}:"):
+                return line.split("=", 1)[1].strip()
+    fail(f"{build}/CMakeCache.txt has no {name}")
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    package = sys.argv[1]
+    package, build = sys.argv[1:]
     top = os.path.basename(package)[: -len(".zip")]
     with zipfile.ZipFile(package) as archive:
         names = set(archive.namelist())
-        wanted = [f"{top}/{name}" for name in PROGRAMS + ["README.md", "language.md"]]
+        wanted = [f"{top}/{name}" for name in PROGRAMS + ["README.md", "language.md", "LICENSE",
+                                                          "THIRD-PARTY-NOTICES.txt"]]
         for name in wanted:
             if name not in names:
                 fail(f"{package} has no {name}")
+        with open(os.path.join(ROOT, "LICENSE"), "rb") as license_file:
+            if archive.read(f"{top}/LICENSE") != license_file.read():
+                fail(f"the LICENSE in {package} is not the project's")
+        entries = {name[len(top) + 1:] for name in names
+                   if name.startswith(f"{top}/") and not name.endswith("/")}
+        texts = {name: archive.read(f"{top}/{name}").decode("utf-8") for name in entries
+                 if name.endswith(".md")}
+        problems = broken_links(entries, texts)
+        maps = [os.path.join(build, f"{program[:-len('.exe')]}.map") for program in PROGRAMS]
+        for name in maps:
+            if not os.path.isfile(name):
+                fail(f"no link map {name}: was the ZIP made in {build}?")
+        linked = linked_files(maps)
+        deps = cache_value(build, "QUINTORA_WINDOWS_DEPS")
+        notices = archive.read(f"{top}/THIRD-PARTY-NOTICES.txt").decode("utf-8")
+        problems += missing_notices(notices, linked, deps)
+        if problems:
+            fail(f"{package}:\n  " + "\n  ".join(problems))
         examples = [name for name in names if name.startswith(f"{top}/examples/")
                     and name.endswith(".qnt")]
         if len(examples) < 1:
@@ -66,6 +103,8 @@ def main():
                     if wav.read(4) != b"RIFF":
                         fail("the unpacked quintora-export.exe wrote no WAV file")
     print(f"{os.path.basename(package)}: {len(names)} entries, {len(examples)} examples; "
+          f"{sum(len(markdown_links(t)) for t in texts.values())} links in {len(texts)} "
+          f"Markdown files resolve; {len(linked)} linked libraries have their notices; "
           "the programs need only Windows' own DLLs; the unpacked export runs")
 
 

@@ -15,14 +15,17 @@ import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { syntaxHighlighting } from '@codemirror/language';
 import examples from 'quintora:examples';
 import { quintoraHighlight, quintoraLanguage } from './quintora_language.js';
-import { check, render, sampleRate, wavFile } from './quintora.js';
+import { check, engineMemory, render, sampleRate, wavFile } from './quintora.js';
 import { Player } from './player.js';
 import { linkOf } from './share.js';
 import { openFragment } from './link_opening.js';
 import { copyLink } from './copy_link.js';
+import { TextStore } from './storage.js';
+import { Announcer } from './announce.js';
 
-const storageKey = 'quintora.text';
 const $ = (id) => document.getElementById(id);
+const store = new TextStore();
+const announcer = new Announcer($('announce'));
 
 // ---- Positions: the engine counts bytes of the UTF-8 text, the editor counts
 // UTF-16 units.
@@ -156,7 +159,13 @@ let checkSerial = 0;
 let playing = null; // { result, text } while the sound runs
 let statusTimer = null;
 let fragmentTimer = null;
-let scoreName = 'score';
+// Where the editor's text came from: `kind` is 'own' (the person's: the
+// stored text, or their last text brought back), 'example', 'file', 'link' or
+// 'other', `text` the text as it came. An edit makes it the person's own.
+let origin = { kind: 'other', name: 'score', text: '' };
+// The person's own text that is not in the editor, to go back to; null when
+// there is none.
+let lastOwn = null;
 let lastHandled = -Infinity; // when the person last scrolled or typed in the editor
 const followAfterMs = 3000;
 
@@ -168,7 +177,8 @@ function bytesOf(text) {
   return new TextEncoder().encode(text);
 }
 
-function clock(words, withHours) {
+// "1:05", or with hours "12:02:14" (by default for an hour or more).
+function clock(words, withHours = words >= 3600 * sampleRate) {
   const seconds = Math.floor(words / sampleRate);
   const pad = (n) => String(n).padStart(2, '0');
   if (withHours) {
@@ -203,17 +213,29 @@ function showMessage(text, isError) {
   message.className = isError ? 'error' : '';
 }
 
+// Why a song the engine could not hold does not play: its length, when the
+// last check knows it, and what its sound would take.
+function tooLongText() {
+  const words = checked !== null && checked.text === currentText() ? checked.result.totalWords : 0;
+  const text = "This song is too long to mix in this browser's memory";
+  if (words === 0) return `${text}.`;
+  return `${text}: ${clock(words)} of sound would take ${((words * 2) / 1e9).toFixed(1)} GB.`;
+}
+
 function showChecked(result) {
   showConsole(result);
   view.dispatch({ effects: setError.of(result.error) });
+  let text;
   if (result.error !== null) {
     const e = result.error;
-    showMessage(`line ${e.trueLine}, column ${e.trueColumn}: ${messageOf(e)}`, true);
+    text = `line ${e.trueLine}, column ${e.trueColumn}: ${messageOf(e)}`;
   } else if (result.status !== 0) {
-    showMessage(`the player would end with status ${result.status}`, true);
+    text = tooLongText();
   } else {
-    showMessage(`compiles: ${clock(result.totalWords, false)} in ${result.parts.length} part(s)`);
+    text = `compiles: ${clock(result.totalWords)} in ${result.parts.length} part(s)`;
   }
+  showMessage(text, result.status !== 0);
+  announcer.state(result.error !== null ? 'fault' : result.status !== 0 ? 'memory' : 'compiles', text);
   if (playing === null) {
     $('status').textContent = result.status === 0 ? statusText(0, result) : '';
   }
@@ -233,6 +255,7 @@ async function recheck() {
 
 async function renderText(text) {
   if (rendered === null || rendered.text !== text) {
+    rendered = null; // the last sound is let go before the next one is made
     rendered = { text, result: await render(bytesOf(text)) };
   }
   return rendered.result;
@@ -326,18 +349,23 @@ async function play(fromCursor) {
   playing = { result, text, ranges, shown: null };
   $('stop').disabled = false;
   document.body.dataset.playing = 'yes';
-  await player.start(result.pcm, from, () => stop());
+  announcer.say(`Playing from ${clock(from)} of ${clock(result.totalWords)}`);
+  await player.start(result.pcm, from, () => stop(true));
   statusTimer = setInterval(updatePlaying, 100);
   updatePlaying();
 }
 
-function stop() {
+// Stops the sound; `finished` when it ran to its end (a screen reader hears
+// which).
+function stop(finished = false) {
+  const heardWords = player.heardWords();
   player.stop();
   if (statusTimer !== null) {
     clearInterval(statusTimer);
     statusTimer = null;
   }
   if (playing !== null) {
+    announcer.say(finished ? 'Finished' : `Stopped at ${clock(heardWords)}`);
     playing = null;
     view.dispatch({ effects: setPlaying.of(null) });
   }
@@ -350,32 +378,93 @@ function stop() {
 
 // ---- Download, examples, link and storage.
 
+// The WAV's name: an example's or a link's while the text is as it came,
+// an opened file's also after edits (it is the person's file), else "score".
+function downloadName() {
+  if (origin.kind === 'file') return origin.name;
+  return origin.kind !== 'own' && currentText() === origin.text ? origin.name : 'score';
+}
+
 async function download() {
   const result = await renderText(currentText());
-  if (result.status !== 0) return;
+  if (result.status !== 0) {
+    showChecked(result);
+    return;
+  }
   const url = URL.createObjectURL(new Blob([wavFile(result.pcm)], { type: 'audio/wav' }));
   const a = document.createElement('a');
   a.href = url;
-  a.download = `${scoreName}.wav`;
+  a.download = `${downloadName()}.wav`;
   document.body.append(a);
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-function loadText(text, name) {
+// Whether the editor holds the person's own text: theirs, or edited.
+function ownInEditor() {
+  return origin.kind === 'own' || currentText() !== origin.text;
+}
+
+// Puts a text in the editor (`kind` as in `origin`). The person's own text
+// it replaces becomes their last text, one choice away; gives whether it did.
+function loadText(text, name, kind = 'other') {
   stop();
-  scoreName = name;
+  const replaced = kind !== 'own' && ownInEditor() && currentText() !== text;
+  if (replaced) lastOwn = currentText();
+  if (kind !== 'own') store.replaced();
+  origin = { kind, name, text };
+  // The menu names the example in the editor, and no other text.
+  $('examples').value = kind === 'example' ? name : '';
   view.dispatch({
     changes: { from: 0, to: view.state.doc.length, insert: text },
     selection: { anchor: 0 },
     annotations: loading.of(true),
+  });
+  offerLastText();
+  return replaced;
+}
+
+// Brings the person's last own text back; the own text in the editor, if
+// any, takes its place as the last text (the two change places).
+function backToLastText() {
+  const back = lastOwn;
+  if (back === null) return;
+  const here = ownInEditor() ? currentText() : null;
+  loadText(back, 'score', 'own');
+  // It is the text kept from now on; the stored one moves aside.
+  store.replaced();
+  lastOwn = here ?? store.lastOwn();
+  offerLastText();
+  showNotice(store.save(back) ?? '');
+}
+
+// The Examples menu offers the last text while there is one to go back to.
+function offerLastText() {
+  const select = $('examples');
+  let option = select.querySelector('option[value="last-text"]');
+  const offer = lastOwn !== null && lastOwn !== currentText();
+  if (offer && option === null) {
+    option = new Option('Your last text', 'last-text');
+    select.add(option, 1);
+  } else if (!offer && option !== null) {
+    option.remove();
+  }
+}
+
+// After the page put `title` in place of the person's text, says that it is kept.
+function noticeKept(title) {
+  showNotice(`${title} is in the editor; your own text is kept.`, {
+    label: 'Back to your last text',
+    run: backToLastText,
   });
 }
 
 // A line above the editor; with `action`, a button after the text.
 function showNotice(text, action = null) {
   const notice = $('notice');
+  if (notice.textContent === text && action === null) return;
+  if (text !== '') announcer.say(text);
   notice.textContent = text;
   if (action !== null) {
     const button = document.createElement('button');
@@ -398,11 +487,12 @@ async function updateFragment() {
 function onDocChanged(update) {
   if (!update.docChanged) return;
   rendered = null;
-  if (!update.transactions.some((tr) => tr.annotation(loading))) {
-    localStorage.setItem(storageKey, currentText());
-    showNotice('');
-  }
   recheck();
+  if (!update.transactions.some((tr) => tr.annotation(loading))) {
+    // Stored or not, the text is checked; a refusal says why.
+    showNotice(store.save(currentText()) ?? '');
+    offerLastText();
+  }
   clearTimeout(fragmentTimer);
   fragmentTimer = setTimeout(updateFragment, 250);
 }
@@ -428,6 +518,7 @@ const view = new EditorView({
         ...historyKeymap,
       ]),
       EditorView.updateListener.of(onDocChanged),
+      EditorView.contentAttributes.of({ 'aria-label': 'Score' }),
     ],
   }),
 });
@@ -439,21 +530,26 @@ for (const example of examples) {
   $('examples').append(option);
 }
 $('examples').addEventListener('change', (event) => {
+  if (event.target.value === 'last-text') {
+    event.target.value = '';
+    backToLastText();
+    return;
+  }
   const example = examples.find((e) => e.name === event.target.value);
-  if (example) loadText(example.text, example.name);
+  if (example && loadText(example.text, example.name, 'example')) noticeKept(example.title);
 });
 $('play').addEventListener('click', () => play(false));
 $('play-here').addEventListener('click', () => play(true));
-$('stop').addEventListener('click', stop);
+$('stop').addEventListener('click', () => stop());
 $('download').addEventListener('click', download);
 $('share').addEventListener('click', async () => {
-  copyLink(await updateFragment(), scoreName, showNotice);
+  copyLink(await updateFragment(), downloadName(), showNotice);
 });
 // A score file from the disk, its bytes read as UTF-8 (the editor holds text).
 async function openFile(file) {
   const name = file.name.replace(/\.qnt$/i, '') || 'score';
-  loadText(new TextDecoder().decode(await file.arrayBuffer()), name);
-  localStorage.setItem(storageKey, currentText());
+  // Stored once it is edited, like any text the page puts in.
+  if (loadText(new TextDecoder().decode(await file.arrayBuffer()), name, 'file')) noticeKept(file.name);
 }
 $('open').addEventListener('click', () => $('file').click());
 $('file').addEventListener('change', (event) => {
@@ -476,17 +572,38 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') stop();
 });
 
-// What the page opens with, and shows whenever the fragment changes: the
-// score of the link, else the last text typed here, else the first example
-// (link_opening.js).
+// What the page opens with, and shows whenever the fragment changes
+// (link_opening.js decides which): the score of the link, else the person's
+// own text. A link that does not decode loses nothing: the last text stays.
 const linkPage = {
-  storedText: () => localStorage.getItem(storageKey),
-  loadText,
-  showNotice,
-  showOwnText() {
-    const stored = linkPage.storedText();
-    if (stored !== null) loadText(stored, 'score');
-    else loadText(examples[0].text, examples[0].name);
+  // The score of a link in the editor; the person's own text it replaces, or
+  // on a first visit the stored one, is kept one click (or the Examples menu)
+  // away.
+  showShared(shared) {
+    const stored = store.text();
+    if (!loadText(shared, 'shared', 'link') && stored !== null) lastOwn = stored;
+    offerLastText();
+    if (lastOwn !== null && lastOwn !== shared) {
+      showNotice('This is the score from the link.', {
+        label: 'Back to your last text',
+        run: backToLastText,
+      });
+    } else {
+      showNotice('');
+    }
+  },
+  // The person's own text: the editor's if it holds theirs, else the stored
+  // one, else on a first visit the first example; `notice` says why ('' for
+  // nothing to say).
+  showOwnText(notice) {
+    if (!ownInEditor()) {
+      const stored = store.text();
+      if (stored !== null) loadText(stored, 'score', 'own');
+      else if (currentText() === '') loadText(examples[0].text, examples[0].name, 'example');
+      lastOwn = store.lastOwn();
+      offerLastText();
+    }
+    showNotice(notice);
   },
 };
 
@@ -504,5 +621,5 @@ if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
   navigator.serviceWorker.register('sw.js').catch(() => {});
 }
 
-window.quintoraPage = { view, player, render, check, loadText, stop, settled, measureRanges };
+window.quintoraPage = { view, player, render, check, engineMemory, loadText, stop, settled, measureRanges };
 start();

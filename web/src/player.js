@@ -118,5 +118,6 @@ export class Player {
       source.disconnect();
     }
     this.sources = [];
+    this.pcm = null; // a long sound is large: it goes with the playing
   }
 }

@@ -4,12 +4,42 @@
 import createQuintoraEngine from './quintora_engine.mjs';
 
 let engine = null;
+let loaded = null; // the engine once it is there
 
 function loadEngine() {
   if (engine === null) {
-    engine = createQuintoraEngine();
+    engine = createQuintoraEngine().then((m) => (loaded = m));
   }
   return engine;
+}
+
+// A WebAssembly memory never shrinks: once a long sound has grown the
+// engine's past this, the engine is let go after the run, memory and all,
+// and the next run starts a new one (a few milliseconds).
+const keptMemoryBytes = 64 * 1024 * 1024;
+
+function letGoIfLarge(m) {
+  if (m.HEAPU8.length > keptMemoryBytes && loaded === m) {
+    engine = null;
+    loaded = null;
+  }
+}
+
+// The bytes of memory the engine holds now (0 before it is loaded).
+export function engineMemory() {
+  return loaded === null ? 0 : loaded.HEAPU8.length;
+}
+
+// The end of a console that ran to exit(0), its exit line made exit(2):
+// for a sound that was made but could not be handed out.
+function outOfMemoryConsole(console) {
+  const exit = new TextEncoder().encode('\nexit(0)\n');
+  const end = console.length - exit.length;
+  const head = end >= 0 && exit.every((b, i) => console[end + i] === b) ? console.subarray(0, end) : console;
+  const out = new Uint8Array(head.length + exit.length);
+  out.set(head);
+  out.set(new TextEncoder().encode('\nexit(2)\n'), head.length);
+  return out;
 }
 
 // Field order of the engine's run record (32-bit words); see src/web/web_engine.cpp.
@@ -67,10 +97,23 @@ async function run(bytes, play) {
   const words = new Uint32Array(heap.buffer, record, 17);
   const signed = new Int32Array(heap.buffer, record, 17);
   const at = (name) => words[field[name]];
+  let pcm = new Uint8Array(0);
+  let status = signed[field.status];
+  let console = heap.slice(at('console'), at('console') + at('consoleBytes'));
+  if (play) {
+    try {
+      pcm = heap.slice(at('pcm'), at('pcm') + at('pcmBytes'));
+    } catch (error) {
+      if (!(error instanceof RangeError)) throw error;
+      // No room in the tab for the copy: out of memory, as the engine's own.
+      status = 2;
+      console = outOfMemoryConsole(console);
+    }
+  }
   const result = {
-    status: signed[field.status],
-    console: heap.slice(at('console'), at('console') + at('consoleBytes')),
-    pcm: play ? heap.slice(at('pcm'), at('pcm') + at('pcmBytes')) : new Uint8Array(0),
+    status,
+    console,
+    pcm,
     error: null,
     totalWords: wordCount(at('totalWordsLow'), at('totalWordsHigh')),
     parts: [],
@@ -103,8 +146,14 @@ async function run(bytes, play) {
       to: measures[i + 3],
     });
   }
+  if (status !== signed[field.status]) {
+    result.totalWords = 0;
+    result.parts = [];
+    result.measures = [];
+  }
   // The sound has been copied out: let the engine's copy go.
   m._quintoraRelease();
+  letGoIfLarge(m);
   return result;
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package: builds it with CPack from the release build, has lintian
-# check it (an error fails the step; warnings are shown), installs it
-# on this machine like any other package, plays an installed example into a
-# file with the installed quintora-export, checks that the man pages, the
-# examples and the Vim files are where the system looks for them, and removes
-# the package again, whatever happened.
+# The Debian package: checks that the programs link nothing statically whose
+# notice its copyright file would need, builds it with CPack from the release
+# build, has lintian check it (an error fails the step; warnings are shown),
+# installs it on this machine like any other package, plays an installed
+# example into a file with the installed quintora-export, checks that the man
+# pages, the examples and the Vim files are where the system looks for them,
+# and removes the package again, whatever happened.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
@@ -16,6 +17,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" >/dev/null
+python3 tests/kit/check_static_links.py "$build"
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB -B "$build/package" >/dev/null)
 deb=$(ls "$build"/package/quintora_*.deb)

@@ -3,8 +3,10 @@
 # source packages (once; kept in build-windows-deps/), the three programs and
 # the checks' helpers cross-built with mingw-w64 into build-windows/, then run
 # under wine in a wine prefix of their own beside the Linux build's programs
-# (tests/windows). Last the ZIP package: what it holds, that its programs need
-# no DLL beyond Windows' own, and that its quintora-export.exe runs unpacked.
+# (tests/windows). Last the ZIP package: what it holds, that its README's links
+# resolve inside it, that every library the link maps show has its notice,
+# that its programs need no DLL beyond Windows' own, and that its
+# quintora-export.exe runs unpacked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
@@ -25,4 +27,4 @@ python3 tests/windows/run_windows_tests.py "$native" "$windows"
 
 rm -rf "$windows/package"
 (cd "$windows" && cpack -G ZIP -B "$windows/package" >/dev/null)
-python3 tests/windows/check_package.py "$windows"/package/quintora-*-windows-x64.zip
+python3 tests/windows/check_package.py "$windows"/package/quintora-*-windows-x64.zip "$windows"
