@@ -7,10 +7,10 @@
 // style.css, sw.js (the offline cache), and quintora.js with
 // quintora_engine.mjs for whoever embeds the engine in a page of their own.
 import { build } from 'esbuild';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeServiceWorker } from './offline_cache.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.dirname(here);
@@ -75,16 +75,11 @@ await build({
 });
 
 fs.copyFileSync(path.join(here, 'index.html'), path.join(out, 'index.html'));
-// The offline cache is named after what it holds.
-const bundle = fs.readFileSync(path.join(out, 'app.js'));
-const buildId = crypto.createHash('sha256').update(bundle).digest('hex').slice(0, 12);
-fs.writeFileSync(
-  path.join(out, 'sw.js'),
-  fs.readFileSync(path.join(here, 'sw.js'), 'utf8').replace('BUILD_ID', buildId),
-);
 fs.copyFileSync(path.join(here, 'style.css'), path.join(out, 'style.css'));
 fs.copyFileSync(path.join(here, 'src', 'quintora.js'), path.join(out, 'quintora.js'));
 fs.copyFileSync(engine, path.join(out, 'quintora_engine.mjs'));
+// Last, once the files it caches are in place.
+writeServiceWorker(out);
 
 for (const name of fs.readdirSync(out).sort()) {
   console.log(`${name}: ${fs.statSync(path.join(out, name)).size} bytes`);

@@ -37,8 +37,9 @@ const types = {
   '.png': 'image/png',
 };
 
-// A static server for `dir` on 127.0.0.1 and a port the system picks.
-export async function serve(dir = webBuild) {
+// A static server for `dir` on 127.0.0.1 and a port the system picks;
+// `headers` are sent with every file.
+export async function serve(dir = webBuild, { headers = {} } = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(dir, name === '/' ? 'index.html' : name);
@@ -46,7 +47,10 @@ export async function serve(dir = webBuild) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' });
+    response.writeHead(200, {
+      ...headers,
+      'content-type': types[path.extname(file)] ?? 'application/octet-stream',
+    });
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

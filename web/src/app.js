@@ -17,7 +17,9 @@ import examples from 'quintora:examples';
 import { quintoraHighlight, quintoraLanguage } from './quintora_language.js';
 import { check, engineMemory, render, sampleRate, wavFile } from './quintora.js';
 import { Player } from './player.js';
-import { carriesScore, decodeScore, encodeScore } from './share.js';
+import { linkOf } from './share.js';
+import { openFragment } from './link_opening.js';
+import { copyLink } from './copy_link.js';
 import { TextStore } from './storage.js';
 import { Announcer } from './announce.js';
 
@@ -474,9 +476,12 @@ function showNotice(text, action = null) {
   notice.hidden = text === '';
 }
 
+// The address bar holds the link of the text, or no link when that would be
+// too long to share.
 async function updateFragment() {
-  const fragment = await encodeScore(currentText());
-  window.history.replaceState(null, '', `#${fragment}`);
+  const link = await linkOf(currentText(), location.href);
+  window.history.replaceState(null, '', link.fits ? link.href : link.base);
+  return link;
 }
 
 function onDocChanged(update) {
@@ -538,13 +543,7 @@ $('play-here').addEventListener('click', () => play(true));
 $('stop').addEventListener('click', () => stop());
 $('download').addEventListener('click', download);
 $('share').addEventListener('click', async () => {
-  await updateFragment();
-  try {
-    await navigator.clipboard.writeText(location.href);
-    showNotice('The link to this score is in the clipboard (and in the address bar).');
-  } catch {
-    showNotice('The link to this score is in the address bar: copy it from there.');
-  }
+  copyLink(await updateFragment(), downloadName(), showNotice);
 });
 // A score file from the disk, its bytes read as UTF-8 (the editor holds text).
 async function openFile(file) {
@@ -573,45 +572,46 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') stop();
 });
 
-// What the page opens with: the score of the link, else the last text typed
-// here, else the first example. A link that does not decode loses nothing:
-// the last text stays.
-async function start() {
-  const fragment = location.hash.slice(1);
-  const stored = store.text();
-  const fallback = () => {
-    if (stored !== null) loadText(stored, 'score', 'own');
-    else loadText(examples[0].text, examples[0].name, 'example');
-    lastOwn = store.lastOwn();
+// What the page opens with, and shows whenever the fragment changes
+// (link_opening.js decides which): the score of the link, else the person's
+// own text. A link that does not decode loses nothing: the last text stays.
+const linkPage = {
+  // The score of a link in the editor; the person's own text it replaces, or
+  // on a first visit the stored one, is kept one click (or the Examples menu)
+  // away.
+  showShared(shared) {
+    const stored = store.text();
+    if (!loadText(shared, 'shared', 'link') && stored !== null) lastOwn = stored;
     offerLastText();
-  };
-  if (carriesScore(fragment)) {
-    try {
-      const shared = await decodeScore(fragment);
-      loadText(shared, 'shared', 'link');
-      // The person's own last text is kept; one click (or the Examples
-      // menu) brings it back.
-      lastOwn = stored;
-      offerLastText();
-      if (stored !== null && stored !== shared) {
-        showNotice('This is the score from the link.', {
-          label: 'Back to your last text',
-          run: backToLastText,
-        });
-      }
-    } catch {
-      fallback();
-      showNotice(
-        'This link does not hold a score that can be read (it may have been cut short). ' +
-          'Your last text is shown instead.',
-      );
-      document.body.dataset.linkFailed = 'yes';
+    if (lastOwn !== null && lastOwn !== shared) {
+      showNotice('This is the score from the link.', {
+        label: 'Back to your last text',
+        run: backToLastText,
+      });
+    } else {
+      showNotice('');
     }
-  } else {
-    fallback();
-  }
+  },
+  // The person's own text: the editor's if it holds theirs, else the stored
+  // one, else on a first visit the first example; `notice` says why ('' for
+  // nothing to say).
+  showOwnText(notice) {
+    if (!ownInEditor()) {
+      const stored = store.text();
+      if (stored !== null) loadText(stored, 'score', 'own');
+      else if (currentText() === '') loadText(examples[0].text, examples[0].name, 'example');
+      lastOwn = store.lastOwn();
+      offerLastText();
+    }
+    showNotice(notice);
+  },
+};
+
+async function start() {
+  await openFragment(location.hash.slice(1), linkPage);
   document.body.dataset.ready = 'yes';
 }
+window.addEventListener('hashchange', () => openFragment(location.hash.slice(1), linkPage));
 
 // For the browser tests: whether the last check is of the text as it is now.
 const settled = () => checked !== null && checked.text === currentText();
