@@ -36,6 +36,7 @@ public:
 
 private:
     std::intptr_t handle_ = -1;
+    std::intptr_t signalEnd_ = -1;  // what signal() writes to, where that is another handle
 };
 
 // Starts a device's worker thread with the asynchronous signals blocked in it,
