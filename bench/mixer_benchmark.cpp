@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "audio/keyboard.h"
-#include "audio/test_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
 #include "score/score_arena.h"
 #include "support/sound_support.h"
+#include "support/test_wave_device.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {

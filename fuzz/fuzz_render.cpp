@@ -2,9 +2,9 @@
 // block output into a test device, which refuses to take more than a few
 // blocks (a score may legally last for years). Checks what the device sees
 // against the length of the score: the open first, every full block of
-// 32,768 words in order, the one partial block, the close last and nothing
-// after it, every block of memory given back; and, when a device call is
-// refused, the right failure and a clean stop. Anything else traps.
+// 32,768 words in order, the one partial block, the drain last and nothing
+// after it; and, when a device call is refused, its error passed up and a
+// clean stop (the device dropped once, nothing after). Anything else traps.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/test_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
 #include "compiler/compile_error.h"
 #include "compiler/compile_score.h"
 #include "driver/score_text.h"
 #include "part_list_check.h"
+#include "support/test_wave_device.h"
 #include "tables/sound_tables.h"
 
 namespace {
@@ -72,10 +72,11 @@ std::vector<std::uint32_t> expectedWrites(std::uint64_t words) {
 // only meet the cap.
 struct Setting {
     quintora::DonePolicy done = quintora::DonePolicy::AtWrite;
-    int idlesPerBlock = 1;
+    int waitsPerBlock = 1;
     int keyAtPoll = 0;  // 0: no key
     std::optional<DeviceOp> refuse;
     int refuseAt = 0;  // the refused call of that operation, counted from 1
+    quintora::ErrorKind refusalKind = quintora::ErrorKind::Device;
 };
 
 Setting settingFor(std::size_t size) {
@@ -84,23 +85,26 @@ Setting settingFor(std::size_t size) {
         case 0:
             break;
         case 1:
-            setting.done = quintora::DonePolicy::InIdle;
+            setting.done = quintora::DonePolicy::InWait;
             break;
         case 2:
-            setting.done = quintora::DonePolicy::InIdle;
-            setting.idlesPerBlock = 3;
+            setting.done = quintora::DonePolicy::InWait;
+            setting.waitsPerBlock = 3;
             break;
         default:
-            setting.done = quintora::DonePolicy::InIdle;
-            setting.idlesPerBlock = 2;
+            setting.done = quintora::DonePolicy::InWait;
+            setting.waitsPerBlock = 2;
             setting.keyAtPoll = 1 + static_cast<int>(size % 11);
     }
     if (size % 8 >= 4) {
-        constexpr DeviceOp refusable[] = {DeviceOp::Open,  DeviceOp::Allocate,
-                                          DeviceOp::Lock,  DeviceOp::Prepare,
-                                          DeviceOp::Write, DeviceOp::Unprepare};
+        constexpr DeviceOp refusable[] = {DeviceOp::Open, DeviceOp::Write, DeviceOp::Wait,
+                                          DeviceOp::Drain};
         setting.refuse = refusable[(size / 8) % std::size(refusable)];
-        setting.refuseAt = 1 + static_cast<int>((size / 48) % 4);
+        setting.refuseAt = 1 + static_cast<int>((size / 32) % 4);
+        // An open may also fail for want of memory (the system's blocks).
+        if (setting.refuse == DeviceOp::Open && (size / 128) % 2 == 1) {
+            setting.refusalKind = quintora::ErrorKind::Memory;
+        }
     }
     return setting;
 }
@@ -110,37 +114,28 @@ bool refusalHappened(const quintora::TestWaveDevice& device, const Setting& sett
     return setting.refuse && device.count(*setting.refuse) >= setting.refuseAt;
 }
 
-// The exit code that a refusal of `op` ends with.
-quintora::OutputFailureKind refusalKind(DeviceOp op) {
-    return op == DeviceOp::Allocate || op == DeviceOp::Lock
-               ? quintora::OutputFailureKind::OutOfMemory
-               : quintora::OutputFailureKind::DeviceRefused;
-}
-
 // The calls after a stop (a key or a refusal): the block logic drops the
-// device and gives its memory back, nothing else. Before an open succeeded
-// there is nothing to drop.
+// device once, and that is the last call; a refused drain has let go of the
+// device itself. Before an open succeeded there is nothing to drop.
 void checkStop(const std::vector<DeviceCall>& calls, const quintora::TestWaveDevice& device,
-               bool opened) {
-    if (device.count(DeviceOp::Close) != 0) {
-        fail("a stopped playback closed the device");
-    }
-    if (device.count(DeviceOp::Abandon) != (opened ? 1 : 0)) {
-        fail("a stopped playback did not abandon the device exactly once");
-    }
-    bool abandoned = false;
-    for (const DeviceCall& call : calls) {
-        if (abandoned && call.op != DeviceOp::Unlock && call.op != DeviceOp::Release) {
-            fail(std::string("the device got a ") + quintora::deviceOpName(call.op) +
-                 " after the abandon");
+               bool drainRefused) {
+    if (drainRefused) {
+        if (device.count(DeviceOp::Drop) != 0 || calls.back().op != DeviceOp::Drain) {
+            fail("a refused drain was not the last word");
         }
-        abandoned = abandoned || call.op == DeviceOp::Abandon;
+        return;
+    }
+    if (device.count(DeviceOp::Drain) != 0) {
+        fail("a stopped playback drained the device");
+    }
+    if (device.count(DeviceOp::Drop) != 1 || calls.back().op != DeviceOp::Drop) {
+        fail("a stopped playback did not end with exactly one drop");
     }
 }
 
 void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, bool finished,
                 bool failed, const Setting& setting) {
-    const std::vector<DeviceCall> calls = device.callsWithoutIdle();
+    const std::vector<DeviceCall> calls = device.callsWithoutWait();
     if (calls.empty() || calls.front().op != DeviceOp::Open) {
         fail("the device was not opened first");
     }
@@ -154,26 +149,10 @@ void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, boo
         }
         return;
     }
-    // The four blocks (two data, two headers) are taken right after the open,
-    // up to the first refusal among them.
-    for (std::size_t i = 1; i <= 8 && i < calls.size(); ++i) {
-        const DeviceOp want = i % 2 == 1 ? DeviceOp::Allocate : DeviceOp::Lock;
-        if (calls[i].op != want) {
-            if (failed && refusalHappened(device, setting) &&
-                refusalKind(*setting.refuse) == quintora::OutputFailureKind::OutOfMemory) {
-                break;  // the memory ran out halfway
-            }
-            fail("the four blocks were not allocated and locked after the open");
-        }
-    }
     std::vector<std::uint32_t> writes;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].op == DeviceOp::Write) {
-            if (i == 0 || calls[i - 1].op != DeviceOp::Prepare ||
-                calls[i - 1].data != calls[i].data || calls[i - 1].bytes != calls[i].bytes) {
-                fail("a block was written without being prepared right before");
-            }
-            writes.push_back(calls[i].bytes);
+    for (const DeviceCall& call : calls) {
+        if (call.op == DeviceOp::Write) {
+            writes.push_back(call.bytes);
         }
     }
     const std::vector<std::uint32_t> expected = expectedWrites(words);
@@ -182,19 +161,14 @@ void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, boo
             fail("queued blocks differ from the length of the score (" + std::to_string(words) +
                  " words)");
         }
-        if (calls.back().op != DeviceOp::Close || device.count(DeviceOp::Close) != 1) {
-            fail("the close is not the last call");
+        if (calls.back().op != DeviceOp::Drain || device.count(DeviceOp::Drain) != 1) {
+            fail("the drain is not the last call");
         }
-        if (device.count(DeviceOp::Abandon) != 0) {
-            fail("a finished playback abandoned the device");
+        if (device.count(DeviceOp::Drop) != 0) {
+            fail("a finished playback dropped the device");
         }
         if (device.wordsQueued() != words) {
             fail("words queued differ from the length of the score");
-        }
-        // Closing unprepares every prepared block; a refusal there is not
-        // looked at, and the block counts as unprepared all the same.
-        if (device.count(DeviceOp::Unprepare) != device.count(DeviceOp::Prepare)) {
-            fail("not every prepared block was unprepared");
         }
     } else {
         // Stopped early: what was queued is a prefix of the whole (the last
@@ -203,20 +177,11 @@ void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, boo
             !std::equal(writes.begin(), writes.end(), expected.begin())) {
             fail("queued blocks before the stop are not the start of the score");
         }
-        checkStop(calls, device, true);
+        checkStop(calls, device,
+                  failed && setting.refuse == DeviceOp::Drain && refusalHappened(device, setting));
     }
     if (device.wordsQueued() > wordCap) {
         fail("the device took more than its cap");
-    }
-    const int allocated =
-        device.count(DeviceOp::Allocate) -
-        (setting.refuse == DeviceOp::Allocate && refusalHappened(device, setting) ? 1 : 0);
-    if (device.liveMemory() != 0 || device.count(DeviceOp::Release) != allocated ||
-        device.count(DeviceOp::Unlock) != allocated) {
-        fail("the blocks were not all given back");
-    }
-    if (!failed && allocated != 4) {
-        fail("a playback without failure did not take four blocks");
     }
 }
 
@@ -246,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Setting setting = settingFor(size);
     quintora::TestDeviceOptions options;
     options.done = setting.done;
-    options.idlesPerBlock = setting.idlesPerBlock;
+    options.waitsPerBlock = setting.waitsPerBlock;
+    options.refusalKind = setting.refusalKind;
     options.wordLimit = wordCap;
     options.keepWords = false;
     if (setting.refuse) {
@@ -254,37 +220,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     quintora::TestWaveDevice device(options);
     quintora::TestKeyboard keyboard(setting.keyAtPoll);
-    std::optional<quintora::RenderOutcome> outcome;
-    std::optional<quintora::OutputFailureKind> failure;
+    std::optional<quintora::Result<quintora::RenderOutcome>> outcome;
     {
         quintora::WaveOutput output(device, keyboard);
-        try {
-            outcome = quintora::renderScore(compilation->arena, *tables, output);
-        } catch (const quintora::OutputFailure& f) {
-            failure = f.kind;
-        }
+        outcome = quintora::renderScore(compilation->arena, *tables, output);
     }
-    const bool finished = outcome == quintora::RenderOutcome::Finished;
-    const bool keyAbort = outcome == quintora::RenderOutcome::KeyAbort;
+    const bool finished = outcome->ok() && outcome->value() == quintora::RenderOutcome::Finished;
+    const bool keyAbort = outcome->ok() && outcome->value() == quintora::RenderOutcome::KeyAbort;
+    std::optional<quintora::ErrorKind> failure;
+    if (!outcome->ok()) {
+        failure = outcome->error().kind;
+    }
     const bool planned = refusalHappened(device, setting);
     if (failure) {
         // The planned refusal, or else the cap (a refused write).
-        const quintora::OutputFailureKind want =
-            planned ? refusalKind(*setting.refuse) : quintora::OutputFailureKind::DeviceRefused;
+        const quintora::ErrorKind want =
+            planned ? setting.refusalKind : quintora::ErrorKind::Device;
         if (*failure != want) {
-            fail("playback failed with exit code " + std::to_string(static_cast<int>(*failure)));
+            fail("playback failed with error kind " + std::to_string(static_cast<int>(*failure)));
         }
         if (!planned && words <= wordCap) {
             fail("the device refused a score within its cap");
         }
-    } else if (!finished && !keyAbort) {
-        fail("playback ended without an outcome");
     }
     if (finished && words > wordCap) {
         fail("a score past the cap was played to its end");
     }
-    // Only an unprepare refused while closing is not a failure.
-    if (finished && planned && setting.refuse != DeviceOp::Unprepare) {
+    // Every refusal is an error that reaches the caller.
+    if (planned && !failure) {
         fail("a refused device call went unnoticed");
     }
     if (!failure && !planned && setting.keyAtPoll == 0 && !finished) {

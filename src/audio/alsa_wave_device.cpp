@@ -11,7 +11,7 @@
 
 #include "audio/device_thread.h"
 #include "audio/stream_backend.h"
-#include "audio/system_wave_device.h"
+#include "audio/streaming_wave_device.h"
 
 namespace quintora {
 
@@ -36,28 +36,23 @@ class AlsaStream final : public StreamBackend {
 public:
     explicit AlsaStream(std::string pcmName) : pcmName_(std::move(pcmName)) {}
 
-    ~AlsaStream() override { close(); }
+    ~AlsaStream() override { [[maybe_unused]] Status closed = close(); }
 
-    bool open(const WaveFormat& format) override;
-    bool write(std::span<const std::uint8_t> bytes, std::stop_token stop) override;
+    Status open(const WaveFormat& format) override;
+    Status write(std::span<const std::uint8_t> bytes, std::stop_token stop) override;
     std::uint64_t framesPending() override;
-    bool drain() override;
+    Status drain() override;
 
     void drop() override { snd_pcm_drop(pcm_); }
 
-    bool close() override;
-
-    std::string error() const override { return error_; }
+    Status close() override;
 
     std::uint64_t framesPlayed() const override { return played_.load(); }
 
     std::uint64_t underruns() const override { return underruns_.load(); }
 
 private:
-    bool refuse(std::string why) {
-        error_ = std::move(why) + remedy;
-        return false;
-    }
+    static Status refuse(std::string why) { return deviceError(std::move(why) + remedy); }
 
     // Recovers from what a call reported; 0, or the error that remains.
     int recover(int code);
@@ -77,12 +72,11 @@ private:
     WakeUp interrupt_;                 // set by a stop request
     std::vector<pollfd> descriptors_;  // interrupt_, then ALSA's own
     std::uint64_t written_ = 0;        // frames handed to ALSA since opening
-    std::string error_;
     std::atomic<std::uint64_t> played_{0};
     std::atomic<std::uint64_t> underruns_{0};
 };
 
-bool AlsaStream::open(const WaveFormat& format) {
+Status AlsaStream::open(const WaveFormat& format) {
     if (format.formatTag != 1 || format.bitsPerSample != 8) {
         return refuse("the audio device is asked for a format it does not know");
     }
@@ -144,7 +138,7 @@ bool AlsaStream::open(const WaveFormat& format) {
                         static_cast<std::size_t>(std::max(0, snd_pcm_poll_descriptors_count(pcm))));
     pcm_ = pcm;
     frameBytes_ = static_cast<unsigned>(format.channels) * format.bitsPerSample / 8;
-    return true;
+    return {};
 }
 
 int AlsaStream::recover(int code) {
@@ -199,7 +193,7 @@ int AlsaStream::waitForRoom(int milliseconds) {
     return 0;
 }
 
-bool AlsaStream::write(std::span<const std::uint8_t> bytes, std::stop_token stop) {
+Status AlsaStream::write(std::span<const std::uint8_t> bytes, std::stop_token stop) {
     // A stop request (a key, a failure of the program) wakes the wait at once.
     const std::stop_callback wake(stop, [this] { interrupt_.signal(); });
     std::size_t offset = 0;
@@ -224,11 +218,11 @@ bool AlsaStream::write(std::span<const std::uint8_t> bytes, std::stop_token stop
             countPlayed();
         }
         if (error < 0) {
-            error_ = std::string("the audio device failed during playback: ") + snd_strerror(error);
-            return false;
+            return deviceError(std::string("the audio device failed during playback: ") +
+                               snd_strerror(error));
         }
     }
-    return true;
+    return {};
 }
 
 void AlsaStream::countPlayed() {
@@ -262,32 +256,29 @@ std::uint64_t AlsaStream::framesPending() {
         std::max<snd_pcm_sframes_t>(0, static_cast<snd_pcm_sframes_t>(bufferFrames_) - room));
 }
 
-bool AlsaStream::drain() {
+Status AlsaStream::drain() {
     // Blocks until what ALSA holds has been heard.
     startIfWaiting();
     snd_pcm_nonblock(pcm_, 0);
     snd_pcm_drain(pcm_);
     played_.store(written_);
-    return true;
+    return {};
 }
 
-bool AlsaStream::close() {
+Status AlsaStream::close() {
     if (pcm_ != nullptr) {
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
         // ALSA keeps the parsed configuration for the life of the process.
         snd_config_update_free_global();
     }
-    return true;
+    return {};
 }
 
 }  // namespace
 
-AlsaWaveDevice::AlsaWaveDevice(std::string pcmName)
-    : StreamingWaveDevice(std::make_unique<AlsaStream>(std::move(pcmName))) {}
-
-std::unique_ptr<WaveDevice> makeSystemWaveDevice(const std::string& name) {
-    return std::make_unique<AlsaWaveDevice>(name.empty() ? "default" : name);
+std::unique_ptr<WaveDevice> makeAlsaWaveDevice(const std::string& pcmName) {
+    return std::make_unique<StreamingWaveDevice>(std::make_unique<AlsaStream>(pcmName));
 }
 
 }  // namespace quintora

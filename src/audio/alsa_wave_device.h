@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "audio/streaming_wave_device.h"
+#include "audio/wave_device.h"
 
 namespace quintora {
 
@@ -10,10 +11,7 @@ namespace quintora {
 // output, which a person redirects in ~/.asoundrc. Opened for the device
 // format (8-bit unsigned stereo at exactly 11025 Hz), with ALSA's plug layer
 // converting where the hardware cannot; an underrun is recovered and counted.
-// makeSystemWaveDevice() gives one of these on Linux.
-class AlsaWaveDevice final : public StreamingWaveDevice {
-public:
-    explicit AlsaWaveDevice(std::string pcmName = "default");
-};
+// The output named "alsa" in the table of outputs.
+std::unique_ptr<WaveDevice> makeAlsaWaveDevice(const std::string& pcmName = "default");
 
 }  // namespace quintora

@@ -34,6 +34,7 @@ public:
 
 private:
     std::intptr_t handle_ = -1;
+    std::intptr_t signalEnd_ = -1;  // what signal() writes to, where that is another handle
 };
 
 }  // namespace quintora

@@ -46,26 +46,24 @@ public:
 
     ~FileStream() override { discard(); }
 
-    bool open(const WaveFormat& format) override;
-    bool write(std::span<const std::uint8_t> bytes, std::stop_token stop) override;
+    Status open(const WaveFormat& format) override;
+    Status write(std::span<const std::uint8_t> bytes, std::stop_token stop) override;
 
-    bool drain() override { return true; }
+    Status drain() override { return {}; }
 
     void drop() override { discard(); }
 
-    bool close() override;
-
-    std::string error() const override { return error_; }
+    Status close() override;
 
     SoundFileKind kind() const { return kind_; }
 
     std::atomic<bool> finished{false};
 
 private:
-    bool fail(std::string why) {
-        error_ = "cannot write " + path_ + ": " + std::move(why);
+    Status fail(std::string why) {
         discard();
-        return false;
+        failed_ = true;
+        return deviceError("cannot write " + path_ + ": " + std::move(why));
     }
 
     void discard();
@@ -78,7 +76,7 @@ private:
     SNDFILE* file_ = nullptr;
     std::uint64_t bytesWritten_ = 0;
     std::vector<short> converted_;  // FLAC only: one block as 16-bit samples
-    std::string error_;
+    bool failed_ = false;
 };
 
 void FileStream::discard() {
@@ -89,10 +87,10 @@ void FileStream::discard() {
     out_.discard();
 }
 
-bool FileStream::open(const WaveFormat& format) {
+Status FileStream::open(const WaveFormat& format) {
     if (!out_.open(path_, scorePath_)) {
-        error_ = out_.error();
-        return false;
+        failed_ = true;
+        return deviceError(out_.error());
     }
     SF_INFO info{};
     info.samplerate = static_cast<int>(format.samplesPerSecond);
@@ -115,10 +113,10 @@ bool FileStream::open(const WaveFormat& format) {
     if (file_ == nullptr) {
         return fail(writeError(nullptr, errno));
     }
-    return true;
+    return {};
 }
 
-bool FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
+Status FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
     if (kind_ == SoundFileKind::Wav && bytes.size() > wavLimit_ - bytesWritten_) {
         // The container was chosen by the expected length; never write a
         // WAV whose sizes would wrap.
@@ -146,12 +144,12 @@ bool FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
     if (kind_ != SoundFileKind::Flac) {
         out_.startWriteBack(bytesWritten_);
     }
-    return true;
+    return {};
 }
 
-bool FileStream::close() {
+Status FileStream::close() {
     if (file_ == nullptr) {
-        return error_.empty();
+        return failed_ ? deviceError("cannot write " + path_) : Status{};
     }
     errno = 0;
     if (kind_ == SoundFileKind::Flac && bytesWritten_ == 0) {
@@ -169,11 +167,11 @@ bool FileStream::close() {
         return fail(saved != 0 ? std::strerror(saved) : sf_error_number(status));
     }
     if (!out_.finish()) {
-        error_ = out_.error();
-        return false;
+        failed_ = true;
+        return deviceError(out_.error());
     }
     finished.store(true);
-    return true;
+    return {};
 }
 
 FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords, std::string scorePath,
@@ -193,18 +191,12 @@ bool FileWaveDevice::finished() const {
     return finished_->load();
 }
 
-RenderOutcome exportScore(const ScoreArena& arena, const SoundTables& tables,
-                          FileWaveDevice& device) {
+Result<RenderOutcome> exportScore(const ScoreArena& arena, const SoundTables& tables,
+                                  FileWaveDevice& device) {
     NoKeyboard keyboard;
-    RenderOutcome outcome;
-    {
-        WaveOutput output(device, keyboard);
-        outcome = renderScore(arena, tables, output);
-    }
-    if (!device.finished()) {
-        throw OutputFailure{OutputFailureKind::DeviceRefused, device.lastError()};
-    }
-    return outcome;
+    WaveOutput output(device, keyboard);
+    // The drain finishes the file and renames it into place, or says why not.
+    return renderScore(arena, tables, output);
 }
 
 }  // namespace quintora

@@ -42,7 +42,7 @@ public:
     FileWaveDevice(std::string path, std::uint64_t expectedWords, std::string scorePath = {},
                    std::uint64_t wavLimit = plainWavDataLimit);
 
-    // Whether the file was written whole and renamed into place; after close().
+    // Whether the file was written whole and renamed into place; after the drain.
     bool finished() const;
 
     SoundFileKind kind() const { return kind_; }
@@ -56,9 +56,8 @@ private:
 };
 
 // Writes the whole score into `device`, as fast as it takes it (no keyboard).
-// Throws OutputFailure when the file was not written whole, with the device's
-// reason.
-RenderOutcome exportScore(const ScoreArena& arena, const SoundTables& tables,
-                          FileWaveDevice& device);
+// An error when the file was not written whole, with the reason.
+Result<RenderOutcome> exportScore(const ScoreArena& arena, const SoundTables& tables,
+                                  FileWaveDevice& device);
 
 }  // namespace quintora

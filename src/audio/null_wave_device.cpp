@@ -9,25 +9,25 @@ namespace quintora {
 
 namespace {
 
+// The whole of a backend: it takes every byte at once and counts the frames
+// as heard.
 class NullStream final : public StreamBackend {
 public:
-    bool open(const WaveFormat& format) override {
+    Status open(const WaveFormat& format) override {
         frameBytes_ = format.blockAlign != 0 ? format.blockAlign : 1;
-        return true;
+        return {};
     }
 
-    bool write(std::span<const std::uint8_t> bytes, std::stop_token) override {
+    Status write(std::span<const std::uint8_t> bytes, std::stop_token) override {
         played_.fetch_add(bytes.size() / frameBytes_);
-        return true;
+        return {};
     }
 
-    bool drain() override { return true; }
+    Status drain() override { return {}; }
 
     void drop() override {}
 
-    bool close() override { return true; }
-
-    std::string error() const override { return {}; }
+    Status close() override { return {}; }
 
     std::uint64_t framesPlayed() const override { return played_.load(); }
 

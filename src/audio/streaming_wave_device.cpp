@@ -36,7 +36,7 @@ struct StreamingWaveDevice::Shared {
     mutable std::mutex mutex;         // guards everything below but the atomics
     std::condition_variable work;     // to the worker: a block or a command
     std::condition_variable changed;  // to the owner: opened, or the worker ended
-    std::deque<WaveHeader*> queue;
+    std::deque<DeviceBlock*> queue;
     Command command = Command::Play;
     Opening opening = Opening::Pending;
     bool ended = false;
@@ -44,19 +44,18 @@ struct StreamingWaveDevice::Shared {
     std::atomic<bool> failed{false};
 
     void run();
-    void markDone(WaveHeader* header);
-    void fail(std::string why, WaveHeader* current, WaveHeader* lastWritten);
+    void markDone(DeviceBlock* block);
+    void fail(std::string why, DeviceBlock* current);
     void end();
 };
 
-void StreamingWaveDevice::Shared::markDone(WaveHeader* header) {
-    header->flags.fetch_or(headerDone);
+void StreamingWaveDevice::Shared::markDone(DeviceBlock* block) {
+    block->done.store(true);
     toOwner.signal();
 }
 
-void StreamingWaveDevice::Shared::fail(std::string why, WaveHeader* current,
-                                       WaveHeader* lastWritten) {
-    std::deque<WaveHeader*> given;
+void StreamingWaveDevice::Shared::fail(std::string why, DeviceBlock* current) {
+    std::deque<DeviceBlock*> given;
     {
         std::lock_guard lock(mutex);
         failure = std::move(why);
@@ -65,13 +64,11 @@ void StreamingWaveDevice::Shared::fail(std::string why, WaveHeader* current,
     }
     // Every block comes back, so that no wait for one hangs; the refusals
     // that follow carry the reason to the program.
-    for (WaveHeader* header : {current, lastWritten}) {
-        if (header != nullptr) {
-            given.push_back(header);
-        }
+    if (current != nullptr) {
+        given.push_back(current);
     }
-    for (WaveHeader* header : given) {
-        header->flags.fetch_or(headerDone);
+    for (DeviceBlock* block : given) {
+        block->done.store(true);
     }
     toOwner.signal();
 }
@@ -83,11 +80,11 @@ void StreamingWaveDevice::Shared::end() {
 }
 
 void StreamingWaveDevice::Shared::run() {
-    const bool opened = backend->open(format);
+    const Status opened = backend->open(format);
     {
         std::lock_guard lock(mutex);
         if (!opened) {
-            failure = backend->error();
+            failure = opened.error().detail;
         }
         opening = opened ? Opening::Open : Opening::Refused;
         changed.notify_all();
@@ -98,7 +95,7 @@ void StreamingWaveDevice::Shared::run() {
     }
     const std::uint64_t tailFrames =
         std::uint64_t{format.samplesPerSecond} * tailMilliseconds / 1000;
-    WaveHeader* lastWritten = nullptr;  // all handed over, not yet marked done
+    DeviceBlock* lastWritten = nullptr;  // all handed over, not yet marked done
     for (;;) {
         std::unique_lock lock(mutex);
         const auto haveWork = [this] { return !queue.empty() || command != Command::Play; };
@@ -126,7 +123,7 @@ void StreamingWaveDevice::Shared::run() {
             }
         }
         const Command now = command;
-        WaveHeader* next = nullptr;
+        DeviceBlock* next = nullptr;
         if (now != Command::Drop && !queue.empty()) {
             next = queue.front();
             queue.pop_front();
@@ -135,7 +132,7 @@ void StreamingWaveDevice::Shared::run() {
 
         if (now == Command::Drop) {
             backend->drop();  // drop, not drain: what is queued goes unheard
-            backend->close();
+            [[maybe_unused]] Status closed = backend->close();  // nothing is kept
             end();
             return;
         }
@@ -148,8 +145,8 @@ void StreamingWaveDevice::Shared::run() {
                 markDone(next);
                 continue;
             }
-            if (!backend->write({next->data, next->bufferLength}, stop.get_token())) {
-                fail(backend->error(), next, nullptr);
+            if (Status written = backend->write(next->bytes, stop.get_token()); !written) {
+                fail(written.error().detail, next);
                 continue;
             }
             lastWritten = next;
@@ -159,10 +156,10 @@ void StreamingWaveDevice::Shared::run() {
         if (lastWritten != nullptr) {
             markDone(lastWritten);
         }
-        const bool played = failed.load() || backend->drain();
-        const bool closed = backend->close();
+        Status played = failed.load() ? Status{} : backend->drain();
+        Status closed = backend->close();
         if (!failed.load() && (!played || !closed)) {
-            fail(backend->error(), nullptr, nullptr);
+            fail((played ? closed : played).error().detail, nullptr);
         }
         end();
         return;
@@ -174,20 +171,16 @@ StreamingWaveDevice::StreamingWaveDevice(std::unique_ptr<StreamBackend> backend,
     : shared_(std::make_shared<Shared>(std::move(backend))), timeouts_(timeouts) {}
 
 StreamingWaveDevice::~StreamingWaveDevice() {
-    abandon();
+    drop();
 }
 
-bool StreamingWaveDevice::open(const WaveFormat& format) {
+Status StreamingWaveDevice::open(const WaveFormat& format) {
     Shared& shared = *shared_;
     if (worker_.joinable()) {
-        std::lock_guard lock(shared.mutex);
-        shared.failure = "the audio device is open already";
-        return false;
+        return deviceError("the audio device is open already");
     }
     if (!shared.toOwner.valid()) {
-        std::lock_guard lock(shared.mutex);
-        shared.failure = "cannot set up the audio device: no event for waiting";
-        return false;
+        return deviceError("cannot set up the audio device: no event for waiting");
     }
     shared.format = format;
     worker_ = startWorkerThread([keep = shared_] { keep->run(); });
@@ -205,44 +198,31 @@ bool StreamingWaveDevice::open(const WaveFormat& format) {
         lock.unlock();
         shared.stop.request_stop();
         worker_.detach();  // it may never come back; it owns what it uses
-        return false;
+        return outcome();
     }
     if (shared.opening == Shared::Opening::Refused) {
         lock.unlock();
         worker_.join();
-        return false;
+        return deviceError(shared.failure);
     }
-    return true;
+    return {};
 }
 
-bool StreamingWaveDevice::prepare(WaveHeader& header) {
-    if (!worker_.joinable() || failed()) {
-        return false;
-    }
-    header.flags.fetch_or(headerPrepared);
-    return true;
-}
-
-bool StreamingWaveDevice::write(WaveHeader& header) {
+Status StreamingWaveDevice::write(DeviceBlock& block) {
     Shared& shared = *shared_;
-    if (!worker_.joinable() || failed() || (header.flags.load() & headerPrepared) == 0) {
-        return false;
+    if (!worker_.joinable()) {
+        return deviceError("the audio device is not open");
     }
-    header.flags.fetch_and(~headerDone);
+    if (shared.failed.load()) {
+        return outcome();
+    }
+    block.done.store(false);
     {
         std::lock_guard lock(shared.mutex);
-        shared.queue.push_back(&header);
+        shared.queue.push_back(&block);
     }
     shared.work.notify_one();
-    return true;
-}
-
-bool StreamingWaveDevice::unprepare(WaveHeader& header) {
-    if (failed() || (header.flags.load() & headerDone) == 0) {
-        return false;
-    }
-    header.flags.fetch_and(~headerPrepared);
-    return true;
+    return {};
 }
 
 void StreamingWaveDevice::stopWorker(bool drop) {
@@ -275,21 +255,26 @@ void StreamingWaveDevice::stopWorker(bool drop) {
     }
 }
 
-void StreamingWaveDevice::close() {
+Status StreamingWaveDevice::drain() {
     stopWorker(false);
+    return outcome();
 }
 
-void StreamingWaveDevice::abandon() {
+void StreamingWaveDevice::drop() {
     stopWorker(true);
 }
 
-std::string StreamingWaveDevice::lastError() const {
+Status StreamingWaveDevice::outcome() const {
+    if (!shared_->failed.load()) {
+        return {};
+    }
     std::lock_guard lock(shared_->mutex);
-    return shared_->failure;
+    return deviceError(shared_->failure);
 }
 
-void StreamingWaveDevice::idle(Keyboard& keyboard) {
+Status StreamingWaveDevice::wait(Keyboard& keyboard) {
     shared_->toOwner.wait(keyboard, lookAgainMilliseconds);
+    return {};
 }
 
 std::uint64_t StreamingWaveDevice::framesPlayed() const {
@@ -298,10 +283,6 @@ std::uint64_t StreamingWaveDevice::framesPlayed() const {
 
 std::uint64_t StreamingWaveDevice::underruns() const {
     return shared_->backend->underruns();
-}
-
-bool StreamingWaveDevice::failed() const {
-    return shared_->failed.load();
 }
 
 }  // namespace quintora

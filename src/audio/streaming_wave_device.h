@@ -17,15 +17,16 @@ namespace quintora {
 //
 // The block queued last is marked done only when the backend holds at most
 // `tailMilliseconds` of it unheard, so that the closing wait, which watches
-// the keyboard, lasts until the end of the song; close() then plays out the
+// the keyboard, lasts until the end of the song; drain() then plays out the
 // rest. A backend that fails for good has every queued block marked done, so
-// no wait hangs, and every later operation refused with lastError() saying why.
+// no wait hangs, and every later write and the drain refused with its reason.
 //
 // Opening and dropping are bounded in time: a backend whose open() has not
 // answered within `StreamTimeouts::open` is given up (a stalled sound server) and
 // the open refused; one that does not finish dropping within `StreamTimeouts::drop` is left
 // to itself. In both cases the worker is detached, owning the backend, and
 // touches no block memory again.
+
 // How long the adapter waits for an output that does not answer.
 struct StreamTimeouts {
     std::chrono::milliseconds open{5000};
@@ -38,35 +39,30 @@ public:
 
     explicit StreamingWaveDevice(std::unique_ptr<StreamBackend> backend,
                                  StreamTimeouts timeouts = {});
-    // Still open: abandon().
+    // Still open: drop().
     ~StreamingWaveDevice() override;
 
     StreamingWaveDevice(const StreamingWaveDevice&) = delete;
     StreamingWaveDevice& operator=(const StreamingWaveDevice&) = delete;
 
-    bool open(const WaveFormat& format) override;
-    bool prepare(WaveHeader& header) override;
-    bool write(WaveHeader& header) override;
-    // Refused while the block is still queued, as a device refuses a block
-    // that is still playing.
-    bool unprepare(WaveHeader& header) override;
-    // Plays out what is queued (the backend's drain), then closes it; a close
-    // that fails sets failed().
-    void close() override;
-    // Stops the sound at once (the backend's drop) and lets go of every block.
-    void abandon() override;
-    std::string lastError() const override;
+    Status open(const WaveFormat& format) override;
+    Status write(DeviceBlock& block) override;
     // Blocks until the worker marks a block done, a key arrives, or a quarter
     // of a second has passed.
-    void idle(Keyboard& keyboard) override;
+    Status wait(Keyboard& keyboard) override;
+    // Plays out what is queued (the backend's drain), then closes it.
+    Status drain() override;
+    // Stops the sound at once (the backend's drop) and lets go of every block.
+    void drop() override;
 
     std::uint64_t framesPlayed() const override;
     std::uint64_t underruns() const override;
-    bool failed() const override;
 
 private:
     struct Shared;
     void stopWorker(bool drop);
+    // The failure that ended the output, if any.
+    Status outcome() const;
 
     std::shared_ptr<Shared> shared_;
     StreamTimeouts timeouts_;

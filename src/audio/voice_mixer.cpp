@@ -82,8 +82,13 @@ struct Oscillators {
 
 }  // namespace
 
-RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, WaveOutput& output) {
-    std::uint16_t* block = output.submitBlock(nullptr, 0);
+Result<RenderOutcome> renderScore(const ScoreArena& arena, const SoundTables& tables,
+                                  WaveOutput& output) {
+    Result<std::uint16_t*> handed = output.submitBlock(nullptr, 0);
+    if (!handed) {
+        return handed.error();
+    }
+    std::uint16_t* block = handed.value();
     std::uint32_t written = 0;  // words in `block`
     Oscillators oscillators;
     for (const PartEntry& part : arena.parts()) {
@@ -100,20 +105,29 @@ RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, Wa
                 written += run;
                 left -= run;
                 if (written == static_cast<std::uint32_t>(blockWords)) {
-                    block = output.submitBlock(block, blockWords);
-                    if (block == nullptr) {
+                    handed = output.submitBlock(block, blockWords);
+                    if (!handed) {
+                        return handed.error();
+                    }
+                    if (handed.value() == nullptr) {
                         return RenderOutcome::KeyAbort;
                     }
+                    block = handed.value();
                     written = 0;
                 }
             }
         }
     }
-    block = output.submitBlock(block, static_cast<std::int32_t>(written));
-    if (block == nullptr) {
+    handed = output.submitBlock(block, static_cast<std::int32_t>(written));
+    if (!handed) {
+        return handed.error();
+    }
+    if (handed.value() == nullptr) {
         return RenderOutcome::KeyAbort;
     }
-    output.submitBlock(block, -1);
+    if (Result<std::uint16_t*> closed = output.submitBlock(handed.value(), -1); !closed) {
+        return closed.error();
+    }
     if (output.keyAborted()) {
         return RenderOutcome::KeyAbort;
     }

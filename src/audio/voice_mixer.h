@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "audio/result.h"
 #include "score/score_arena.h"
 #include "tables/sound_tables.h"
 
@@ -13,8 +14,10 @@ enum class RenderOutcome { Finished, KeyAbort };
 
 // Plays the whole part list through `output`: the opening call, every full
 // block, the last partial block (0 words included) and the closing call.
-// Returns KeyAbort as soon as submitBlock reports a key press.
-RenderOutcome renderScore(const ScoreArena& arena, const SoundTables& tables, WaveOutput& output);
+// Returns KeyAbort as soon as submitBlock reports a key press, and the
+// block output's error as soon as it gives one.
+Result<RenderOutcome> renderScore(const ScoreArena& arena, const SoundTables& tables,
+                                  WaveOutput& output);
 
 // Number of output words one part's frames last, as the mixer plays them.
 std::uint64_t partLengthInWords(const ScoreArena& arena, const SoundTables& tables,

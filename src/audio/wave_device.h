@@ -3,29 +3,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <span>
 
+#include "audio/result.h"
 #include "score/sound_format.h"
 
 namespace quintora {
 
 class Keyboard;
-
-// Header flag bits that the device sets on its own.
-inline constexpr std::uint32_t headerDone = 0x1;      // the device is finished with the block
-inline constexpr std::uint32_t headerPrepared = 0x2;  // prepared, not yet unprepared
-
-// One queued block as the device sees it. `flags` is written by the device
-// (possibly from its own thread) and read afresh by the block logic on every
-// pass of its waits.
-struct WaveHeader {
-    std::uint8_t* data = nullptr;
-    std::uint32_t bufferLength = 0;  // bytes to play
-    std::uint32_t bytesRecorded = 0;
-    std::uintptr_t user = 0;
-    std::atomic<std::uint32_t> flags{0};
-    std::uint32_t loops = 0;
-};
 
 // The device format: PCM, 2 channels, 11025 frames/s, 22050 bytes/s, block
 // align 2, 8 bits per sample (unsigned, low byte of a word is the left channel).
@@ -38,35 +23,42 @@ struct WaveFormat {
     std::uint16_t bitsPerSample = quintora::bitsPerSample;
 };
 
-// Opaque handle of a block of memory that the device can read.
-struct DeviceMemory;
+// One block handed to a device: its bytes, and the mark the device sets
+// (possibly from a thread of its own) once it no longer needs them. The
+// block logic reads `done` afresh on every pass of its waits.
+struct DeviceBlock {
+    std::span<const std::uint8_t> bytes;
+    std::atomic<bool> done{true};
+};
 
-// What the block logic needs of a wave output device. Every operation that can
-// fail returns false on failure; a device never throws from these calls
-// except std::bad_alloc. One backend per file.
+// What the block logic needs of a sound output. A failure comes back as an
+// Error (its kind and a line for a person); a device never throws but
+// std::bad_alloc. Streaming outputs implement StreamBackend instead and are
+// wrapped by StreamingWaveDevice; a device of its own is for an output whose
+// system interface is itself a queue of blocks (the Windows wave output).
 class WaveDevice {
 public:
     virtual ~WaveDevice() = default;
 
-    virtual bool open(const WaveFormat& format) = 0;
-    // Marks the header prepared.
-    virtual bool prepare(WaveHeader& header) = 0;
-    // Queues the block and returns at once; the device plays blocks in queue
-    // order and sets headerDone when it no longer needs the memory.
-    virtual bool write(WaveHeader& header) = 0;
-    // Clears headerPrepared of a finished block.
-    virtual bool unprepare(WaveHeader& header) = 0;
-    // Plays out what is queued, then closes.
-    virtual void close() = 0;
-
-    // Drops whatever is still queued at once, without playing it out: the
-    // block logic was left without its closing call (a key abort or a
-    // failure). Afterwards the device touches no block memory.
-    virtual void abandon() {}
-
-    // Why the last refused operation was refused, for a person; empty when
-    // the device has nothing to add.
-    virtual std::string lastError() const { return {}; }
+    virtual Status open(const WaveFormat& format) = 0;
+    // Queues the block (whose `done` the caller has cleared) and returns at
+    // once; blocks are played in queue order, and each is marked done when
+    // the device is finished with its bytes.
+    virtual Status write(DeviceBlock& block) = 0;
+    // Stands in for giving up the time slice while the block logic waits:
+    // returns when a block may have been marked done or a key may be waiting
+    // on `keyboard` (a device may block until then, with a short timeout).
+    // An error: the output stopped answering for good.
+    virtual Status wait(Keyboard& keyboard) = 0;
+    // Plays out what is queued (the block logic has seen every block done),
+    // then lets go of the output. An error: the sound was not played out, or
+    // a file not finished.
+    virtual Status drain() = 0;
+    // Stops at once, throws away what is queued and lets go of the output,
+    // within a bounded time: the block logic was left without its closing
+    // call (a key abort or a failure). Afterwards the device touches no block
+    // memory. Harmless after drain() or a drop() before it.
+    virtual void drop() = 0;
 
     // What the device can tell of the sound so far; 0 where it cannot.
     // Safe to ask from any thread.
@@ -74,21 +66,6 @@ public:
 
     // Times the sound broke off because the device ran dry, and recovered.
     virtual std::uint64_t underruns() const { return 0; }
-
-    // Whether the device failed for good after opening (lastError() says why):
-    // a song can end with no refused call and still not have been played out.
-    virtual bool failed() const { return false; }
-
-    // Device-readable memory. allocate and lock return nullptr when refused.
-    virtual DeviceMemory* allocate(std::size_t bytes);
-    virtual void* lock(DeviceMemory* memory);
-    virtual void unlock(DeviceMemory* memory);
-    virtual void release(DeviceMemory* memory);
-
-    // Stands in for giving up the time slice while the block logic waits:
-    // returns when a header may have changed or a key may be waiting (a
-    // backend may block in the kernel until then, with a short timeout).
-    virtual void idle(Keyboard& keyboard) = 0;
 };
 
 }  // namespace quintora

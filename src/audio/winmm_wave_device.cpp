@@ -6,45 +6,45 @@
 // clang-format on
 
 #include <atomic>
-#include <mutex>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio/keyboard.h"
-#include "audio/system_wave_device.h"
 
 namespace quintora {
 
 namespace {
 
-constexpr DWORD idleTimeoutMilliseconds = 250;
+constexpr DWORD waitMilliseconds = 250;
+// The size of each block of global memory: the block logic's blocks.
+constexpr std::size_t systemBlockBytes = 65536;
+// Blocks set up at opening: the block logic keeps two queued at most.
+constexpr int blocksAtOpening = 2;
 
-std::string callFailed(const char* call, MMRESULT result) {
+Error callFailed(const char* call, MMRESULT result) {
     char text[MAXERRORLENGTH] = {};
     if (waveOutGetErrorTextA(result, text, sizeof text) != MMSYSERR_NOERROR || text[0] == '\0') {
-        return std::string(call) + " failed (error " + std::to_string(result) + ")";
+        return deviceError(std::string(call) + " failed (error " + std::to_string(result) + ")");
     }
-    return std::string(call) + " failed: " + text;
+    return deviceError(std::string(call) + " failed: " + text);
 }
 
-}  // namespace
-
-// The WAVEHDR the system reads and writes, beside the block logic's own
-// header, whose flag word is an atomic that another thread may read and so
-// cannot be the system's DWORD. It lives in ordinary memory: the system reads
-// a header wherever it lies, and the blocks it plays are the global memory
-// that allocate() gives. The callback finds its way from the one to the
-// other: `system` comes first.
-struct HeaderPair {
-    WAVEHDR system{};
-    WaveHeader* owner = nullptr;
+// One block as the system sees it: its WAVEHDR (first, so that the callback
+// finds the rest from the header it is given), the global memory the header
+// points at, and the block logic's block it stands for while queued.
+struct SystemBlock {
+    WAVEHDR header{};
+    HGLOBAL memory = nullptr;
+    std::atomic<DeviceBlock*> owner{nullptr};  // read by the callback
 };
+
+}  // namespace
 
 struct WinmmWaveDevice::Session {
     std::atomic<HWAVEOUT> device{nullptr};
     HANDLE blockDone = nullptr;  // auto-reset; set by the callback at every finished block
-    std::vector<std::unique_ptr<HeaderPair>> headers;
-    std::mutex errorMutex;  // lastError may be asked from the status line's thread
-    std::string error;
+    std::vector<std::unique_ptr<SystemBlock>> blocks;
 
     ~Session() {
         if (blockDone != nullptr) {
@@ -52,21 +52,63 @@ struct WinmmWaveDevice::Session {
         }
     }
 
-    bool fail(std::string why) {
-        std::lock_guard lock(errorMutex);
-        error = std::move(why);
-        return false;
+    // A block of global memory under a header, as the header stands at
+    // opening: done, never prepared.
+    Status addBlock() {
+        auto block = std::make_unique<SystemBlock>();
+        block->memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, systemBlockBytes);
+        if (block->memory == nullptr) {
+            return Error{ErrorKind::Memory, "out of memory for the sound blocks"};
+        }
+        void* bytes = GlobalLock(block->memory);
+        if (bytes == nullptr) {
+            GlobalFree(block->memory);
+            return Error{ErrorKind::Memory, "the sound block memory cannot be locked"};
+        }
+        block->header.lpData = static_cast<LPSTR>(bytes);
+        block->header.dwBytesRecorded = 0;
+        block->header.dwUser = 0;
+        block->header.dwFlags = WHDR_DONE;
+        block->header.dwLoops = 0;
+        blocks.push_back(std::move(block));
+        return {};
     }
 
-    HeaderPair& pairFor(WaveHeader& header) {
-        for (auto& pair : headers) {
-            if (pair->owner == &header) {
-                return *pair;
+    // The block that stands for `owner`: its own from before, else one that
+    // is free, else a new one.
+    Result<SystemBlock*> blockFor(const DeviceBlock& owner) {
+        for (auto& block : blocks) {
+            if (block->owner.load() == &owner) {
+                return block.get();
             }
         }
-        headers.push_back(std::make_unique<HeaderPair>());
-        headers.back()->owner = &header;
-        return *headers.back();
+        for (auto& block : blocks) {
+            DeviceBlock* current = block->owner.load();
+            if (current == nullptr || current->done.load()) {
+                return block.get();
+            }
+        }
+        if (Status added = addBlock(); !added) {
+            return added.error();
+        }
+        return blocks.back().get();
+    }
+
+    // Unprepares what is still prepared, frees the memory, closes; what any
+    // of it says is not looked at: nothing is left to play.
+    void release() {
+        HWAVEOUT handle = device.exchange(nullptr);
+        for (auto& block : blocks) {
+            if (handle != nullptr && (block->header.dwFlags & WHDR_PREPARED) != 0) {
+                waveOutUnprepareHeader(handle, &block->header, sizeof(WAVEHDR));
+            }
+            GlobalUnlock(block->memory);
+            GlobalFree(block->memory);
+        }
+        blocks.clear();
+        if (handle != nullptr) {
+            waveOutClose(handle);
+        }
     }
 
     // Called by the system on a thread of its own. Only what a wave callback
@@ -77,8 +119,10 @@ struct WinmmWaveDevice::Session {
             return;
         }
         auto* session = reinterpret_cast<Session*>(instance);
-        auto* pair = reinterpret_cast<HeaderPair*>(first);
-        pair->owner->flags.fetch_or(headerDone);
+        auto* block = reinterpret_cast<SystemBlock*>(first);
+        if (DeviceBlock* owner = block->owner.load(); owner != nullptr) {
+            owner->done.store(true);
+        }
         SetEvent(session->blockDone);
     }
 };
@@ -86,16 +130,13 @@ struct WinmmWaveDevice::Session {
 WinmmWaveDevice::WinmmWaveDevice() : session_(std::make_unique<Session>()) {}
 
 WinmmWaveDevice::~WinmmWaveDevice() {
-    if (session_->device.load() != nullptr) {
-        abandon();
-        close();
-    }
+    drop();
 }
 
-bool WinmmWaveDevice::open(const WaveFormat& format) {
+Status WinmmWaveDevice::open(const WaveFormat& format) {
     session_->blockDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (session_->blockDone == nullptr) {
-        return session_->fail("CreateEvent failed (error " + std::to_string(GetLastError()) + ")");
+        return deviceError("CreateEvent failed (error " + std::to_string(GetLastError()) + ")");
     }
     PCMWAVEFORMAT pcm{};
     pcm.wf.wFormatTag = format.formatTag;
@@ -104,111 +145,64 @@ bool WinmmWaveDevice::open(const WaveFormat& format) {
     pcm.wf.nAvgBytesPerSec = format.bytesPerSecond;
     pcm.wf.nBlockAlign = format.blockAlign;
     pcm.wBitsPerSample = format.bitsPerSample;
-    // A callback instead of none: it marks the block logic's header done and
-    // wakes idle(), so that waiting needs no polling.
+    // A callback instead of none: it marks the block done and wakes wait(),
+    // so that waiting needs no polling.
     HWAVEOUT device = nullptr;
     const MMRESULT result = waveOutOpen(
         &device, WAVE_MAPPER, reinterpret_cast<const WAVEFORMATEX*>(&pcm),
         reinterpret_cast<DWORD_PTR>(&Session::onMessage),
         reinterpret_cast<DWORD_PTR>(session_.get()), CALLBACK_FUNCTION | WAVE_ALLOWSYNC);
     if (result != MMSYSERR_NOERROR) {
-        return session_->fail(callFailed("waveOutOpen", result));
+        return callFailed("waveOutOpen", result);
     }
     session_->device.store(device);
-    return true;
-}
-
-bool WinmmWaveDevice::prepare(WaveHeader& header) {
-    HeaderPair& pair = session_->pairFor(header);
-    WAVEHDR& system = pair.system;
-    // The fields as the block logic has set them; lpNext and reserved stay
-    // the system's.
-    system.lpData = reinterpret_cast<LPSTR>(header.data);
-    system.dwBufferLength = header.bufferLength;
-    system.dwBytesRecorded = header.bytesRecorded;
-    system.dwUser = header.user;
-    system.dwFlags = header.flags.load();
-    system.dwLoops = header.loops;
-    const MMRESULT result = waveOutPrepareHeader(session_->device.load(), &system, sizeof(WAVEHDR));
-    if (result != MMSYSERR_NOERROR) {
-        return session_->fail(callFailed("waveOutPrepareHeader", result));
-    }
-    header.flags.fetch_or(headerPrepared);
-    return true;
-}
-
-bool WinmmWaveDevice::write(WaveHeader& header) {
-    HeaderPair& pair = session_->pairFor(header);
-    const MMRESULT result = waveOutWrite(session_->device.load(), &pair.system, sizeof(WAVEHDR));
-    if (result != MMSYSERR_NOERROR) {
-        return session_->fail(callFailed("waveOutWrite", result));
-    }
-    return true;
-}
-
-bool WinmmWaveDevice::unprepare(WaveHeader& header) {
-    HeaderPair& pair = session_->pairFor(header);
-    const MMRESULT result =
-        waveOutUnprepareHeader(session_->device.load(), &pair.system, sizeof(WAVEHDR));
-    if (result != MMSYSERR_NOERROR) {
-        return session_->fail(callFailed("waveOutUnprepareHeader", result));
-    }
-    header.flags.fetch_and(~headerPrepared);
-    return true;
-}
-
-void WinmmWaveDevice::close() {
-    HWAVEOUT device = session_->device.exchange(nullptr);
-    if (device != nullptr) {
-        waveOutClose(device);  // its result does not matter: nothing is left to play
-    }
-}
-
-void WinmmWaveDevice::abandon() {
-    HWAVEOUT device = session_->device.load();
-    if (device == nullptr) {
-        return;
-    }
-    // Every queued block is marked done, and the sound stops at once.
-    waveOutReset(device);
-    for (auto& pair : session_->headers) {
-        if ((pair->system.dwFlags & WHDR_PREPARED) != 0) {
-            waveOutUnprepareHeader(device, &pair->system, sizeof(WAVEHDR));
-            pair->owner->flags.fetch_and(~headerPrepared);
+    for (int i = 0; i < blocksAtOpening; ++i) {
+        if (Status added = session_->addBlock(); !added) {
+            return added;
         }
     }
+    return {};
 }
 
-void WinmmWaveDevice::stopNow() {
+Status WinmmWaveDevice::write(DeviceBlock& block) {
     HWAVEOUT device = session_->device.load();
-    if (device != nullptr) {
-        waveOutReset(device);
+    if (device == nullptr) {
+        return deviceError("the audio device is not open");
     }
+    if (block.bytes.size() > systemBlockBytes) {
+        return deviceError("a sound block is larger than the device's blocks");
+    }
+    Result<SystemBlock*> found = session_->blockFor(block);
+    if (!found) {
+        return found.error();
+    }
+    SystemBlock& system = *found.value();
+    // A played block stays prepared until it is used again.
+    if ((system.header.dwFlags & WHDR_PREPARED) != 0) {
+        const MMRESULT result = waveOutUnprepareHeader(device, &system.header, sizeof(WAVEHDR));
+        if (result != MMSYSERR_NOERROR) {
+            return callFailed("waveOutUnprepareHeader", result);
+        }
+    }
+    std::memcpy(system.header.lpData, block.bytes.data(), block.bytes.size());
+    system.header.dwBufferLength = static_cast<DWORD>(block.bytes.size());
+    system.header.dwFlags = 0;
+    system.owner.store(&block);
+    block.done.store(false);
+    MMRESULT result = waveOutPrepareHeader(device, &system.header, sizeof(WAVEHDR));
+    if (result != MMSYSERR_NOERROR) {
+        block.done.store(true);
+        return callFailed("waveOutPrepareHeader", result);
+    }
+    result = waveOutWrite(device, &system.header, sizeof(WAVEHDR));
+    if (result != MMSYSERR_NOERROR) {
+        block.done.store(true);
+        return callFailed("waveOutWrite", result);
+    }
+    return {};
 }
 
-std::string WinmmWaveDevice::lastError() const {
-    std::lock_guard lock(session_->errorMutex);
-    return session_->error;
-}
-
-// The handle is the HGLOBAL itself.
-DeviceMemory* WinmmWaveDevice::allocate(std::size_t bytes) {
-    return reinterpret_cast<DeviceMemory*>(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes));
-}
-
-void* WinmmWaveDevice::lock(DeviceMemory* memory) {
-    return GlobalLock(reinterpret_cast<HGLOBAL>(memory));
-}
-
-void WinmmWaveDevice::unlock(DeviceMemory* memory) {
-    GlobalUnlock(reinterpret_cast<HGLOBAL>(memory));
-}
-
-void WinmmWaveDevice::release(DeviceMemory* memory) {
-    GlobalFree(reinterpret_cast<HGLOBAL>(memory));
-}
-
-void WinmmWaveDevice::idle(Keyboard& keyboard) {
+Status WinmmWaveDevice::wait(Keyboard& keyboard) {
     HANDLE waitFor[2] = {session_->blockDone, nullptr};
     DWORD count = 1;
     if (const std::intptr_t console = keyboard.nativeHandle(); console != -1) {
@@ -216,9 +210,30 @@ void WinmmWaveDevice::idle(Keyboard& keyboard) {
     }
     if (waitFor[0] == nullptr) {
         Sleep(0);  // never opened: nothing will wake us
-        return;
+        return {};
     }
-    WaitForMultipleObjects(count, waitFor, FALSE, idleTimeoutMilliseconds);
+    WaitForMultipleObjects(count, waitFor, FALSE, waitMilliseconds);
+    return {};
+}
+
+Status WinmmWaveDevice::drain() {
+    session_->release();
+    return {};
+}
+
+void WinmmWaveDevice::drop() {
+    if (HWAVEOUT device = session_->device.load(); device != nullptr) {
+        // Every queued block is marked done, and the sound stops at once.
+        waveOutReset(device);
+    }
+    session_->release();
+}
+
+void WinmmWaveDevice::stopNow() {
+    HWAVEOUT device = session_->device.load();
+    if (device != nullptr) {
+        waveOutReset(device);
+    }
 }
 
 std::uint64_t WinmmWaveDevice::framesPlayed() const {
@@ -242,7 +257,7 @@ std::uint64_t WinmmWaveDevice::framesPlayed() const {
 }
 
 // Windows names no outputs here: the default one is chosen in its sound settings.
-std::unique_ptr<WaveDevice> makeSystemWaveDevice(const std::string&) {
+std::unique_ptr<WaveDevice> makeWinmmWaveDevice() {
     return std::make_unique<WinmmWaveDevice>();
 }
 

@@ -3,13 +3,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include "audio/null_wave_device.h"
-#include "audio/system_wave_device.h"
+#include "audio/output_backends.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
-#include "driver/exit_code.h"
 #include "driver/player_console.h"
 #include "driver/run_program.h"
 #include "driver/status_line.h"
@@ -17,23 +14,20 @@
 namespace quintora {
 namespace {
 
-// QUINTORA_OUTPUT=null plays nothing, as fast as the mixer goes: for scripts
-// and tests that want the player's whole run without a sound.
-std::unique_ptr<WaveDevice> makePlaybackDevice() {
-    const char* output = std::getenv("QUINTORA_OUTPUT");
-    if (output != nullptr && std::string_view(output) == "null") {
-        return makeNullWaveDevice();
+Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables) {
+    // QUINTORA_OUTPUT names the output (null: no sound, as fast as the mixer
+    // goes); unset or empty, the system's own.
+    const char* name = std::getenv("QUINTORA_OUTPUT");
+    Result<std::unique_ptr<WaveDevice>> made = makeOutput(name != nullptr ? name : "");
+    if (!made) {
+        return made.error();
     }
-    return makeSystemWaveDevice();
-}
-
-RenderOutcome play(const CompiledScore& score, const SoundTables& tables) {
+    std::unique_ptr<WaveDevice> device = std::move(made.value());
     // Destroyed in reverse: the sound is stopped (after a key or a failure),
     // the line erased and the console put back before the driver prints.
     PlayerConsole console;
-    std::unique_ptr<WaveDevice> device = makePlaybackDevice();
     console.setSoundToStop(device.get());
-    RenderOutcome outcome;
+    Result<RenderOutcome> outcome = RenderOutcome::Finished;
     {
         StatusLine status(
             score.arena, tables, [&device] { return device->framesPlayed(); }, console.keysStop());
@@ -41,9 +35,8 @@ RenderOutcome play(const CompiledScore& score, const SoundTables& tables) {
         outcome = renderScore(score.arena, tables, output);
     }
     console.setSoundToStop(nullptr);  // the device goes before the console
-    if (outcome == RenderOutcome::Finished && device->failed()) {
-        // Failed during the last block: the closing wait ended, the song did not.
-        throw Failure{ExitCode::Device, device->lastError()};
+    if (!outcome) {
+        return outcome;
     }
     // A pause with Ctrl-Z lets the device run dry once: not its fault.
     const std::uint64_t pauses = console.pauses();

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/wave_output.h"
 #include "compiler/compile_score.h"
 #include "driver/diagnostic.h"
 #include "driver/echo.h"
@@ -44,6 +43,12 @@ public:
         return exitWithCode(failure.code);
     }
 
+    // An error that travelled up as a value, as its exit status.
+    int fail(const Error& error) {
+        static constexpr ExitCode codes[] = {ExitCode::Usage, ExitCode::Memory, ExitCode::Device};
+        return fail(Failure{codes[static_cast<std::size_t>(error.kind)], error.detail});
+    }
+
     // The one place where failures become exit statuses.
     template <typename Step>
     int guarded(Step step) {
@@ -51,10 +56,6 @@ public:
             return step();
         } catch (const Failure& failure) {
             return fail(failure);
-        } catch (const OutputFailure& failure) {
-            const ExitCode code = failure.kind == OutputFailureKind::OutOfMemory ? ExitCode::Memory
-                                                                                 : ExitCode::Device;
-            return fail(Failure{code, failure.detail});
         } catch (const std::bad_alloc&) {
             return fail(Failure{ExitCode::Memory, "out of memory"});
         }
@@ -84,7 +85,9 @@ public:
         std::vector<std::uint8_t>().swap(text);  // released: only the score lives on
         auto tables = std::make_unique<SoundTables>();
         buildSoundTables(score->waveDefinitions, *tables);
-        setup_.useScore(*score, *tables);
+        if (Result<RenderOutcome> used = setup_.useScore(*score, *tables); !used) {
+            return fail(used.error());
+        }
         // What quintora-dump lists is its result: lost, it fails the run like
         // an export file that refuses.
         if (!console_.lostOutput().empty()) {

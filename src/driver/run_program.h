@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 
+#include "audio/result.h"
 #include "audio/voice_mixer.h"
 #include "driver/process_console.h"
 #include "score/compiled_score.h"
@@ -20,9 +21,9 @@ struct ProgramSetup {
     // program whose standard output carries something else.
     bool showBannerAndEcho = true;
     // What the program does with the compiled score: plays, exports or lists
-    // it. Runs after the argument check. May throw Failure, OutputFailure or
-    // std::bad_alloc; returns how playback ended.
-    std::function<RenderOutcome(const CompiledScore&, const SoundTables&)> useScore;
+    // it. Runs after the argument check. Returns how playback ended, or the
+    // failure that ended it; may throw std::bad_alloc.
+    std::function<Result<RenderOutcome>(const CompiledScore&, const SoundTables&)> useScore;
 };
 
 // The whole run: banner, argument check, loading, echo, compilation, tables,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/keyboard.h"
-#include "audio/test_wave_device.h"
+#include "audio/memory_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
 #include "compiler/compile_error.h"
@@ -137,7 +137,7 @@ struct RunStore {
     std::string errorText;
     std::vector<WebPart> parts;
     std::vector<WebMeasure> measures;
-    std::unique_ptr<TestWaveDevice> device;
+    std::unique_ptr<MemoryWaveDevice> device;
 };
 
 RunStore store;
@@ -228,15 +228,11 @@ int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
     setup.useScore = [&](const CompiledScore& score, const SoundTables& tables) {
         const std::uint64_t totalWords = listTimeline(score, tables, measureTexts);
         if (mode == RunMode::Check) {
-            return RenderOutcome::Finished;
+            return Result<RenderOutcome>(RenderOutcome::Finished);
         }
-        TestDeviceOptions options;
-        options.done = DonePolicy::AtWrite;
-        options.recordCalls = false;
-        options.keepWords = mode == RunMode::Render;
         // The whole sound's room at once, or status 2 before any mixing.
-        options.reserveWords = mode == RunMode::Render ? totalWords : 0;
-        store.device = std::make_unique<TestWaveDevice>(options);
+        store.device = std::make_unique<MemoryWaveDevice>(mode == RunMode::Render,
+                                                          mode == RunMode::Render ? totalWords : 0);
         NoKeyboard keyboard;
         WaveOutput output(*store.device, keyboard);
         return renderScore(score.arena, tables, output);

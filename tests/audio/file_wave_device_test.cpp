@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,9 +119,23 @@ std::vector<std::uint16_t> renderToFile(const ScoreArena& arena, FileWaveDevice&
     NoKeyboard keyboard;
     {
         WaveOutput output(device, keyboard);
-        EXPECT_EQ(renderScore(arena, tables, output), RenderOutcome::Finished);
+        const Result<RenderOutcome> outcome = renderScore(arena, tables, output);
+        EXPECT_TRUE(outcome.ok()) << outcome.error().detail;
+        EXPECT_TRUE(!outcome.ok() || outcome.value() == RenderOutcome::Finished);
     }
     return testing::renderThroughTestDevice(arena, tables).words;
+}
+
+// The block a call of the block logic that must succeed hands out.
+std::uint16_t* handed(Result<std::uint16_t*> result) {
+    EXPECT_TRUE(result.ok()) << result.error().detail;
+    return result ? result.value() : nullptr;
+}
+
+// The error of a call that must fail.
+Error refusal(Result<std::uint16_t*> result) {
+    EXPECT_FALSE(result.ok());
+    return result ? Error{} : result.error();
 }
 
 // A score of 100,000 words, every slot sounding.
@@ -142,7 +157,7 @@ TEST_F(FileWaveDeviceTest, WavDataChunkHoldsExactlyTheBytesTheDeviceWasGiven) {
     FileWaveDevice device(target, length);
     EXPECT_EQ(device.kind(), SoundFileKind::Wav);
     const std::vector<std::uint16_t> words = renderToFile(score.arena(), device);
-    ASSERT_TRUE(device.finished()) << device.lastError();
+    ASSERT_TRUE(device.finished());
     EXPECT_EQ(wavData(readBytes(target)), asBytes(words));
     EXPECT_EQ(names(), std::vector<std::string>{"song.wav"});
 }
@@ -153,7 +168,7 @@ TEST_F(FileWaveDeviceTest, FlacDecodesToTheSameBytes) {
     FileWaveDevice device(target, 100000);
     EXPECT_EQ(device.kind(), SoundFileKind::Flac);
     const std::vector<std::uint16_t> words = renderToFile(score.arena(), device);
-    ASSERT_TRUE(device.finished()) << device.lastError();
+    ASSERT_TRUE(device.finished());
     const std::vector<std::uint8_t> file = readBytes(target);
     ASSERT_GE(file.size(), 4u);
     EXPECT_EQ(std::memcmp(file.data(), "fLaC", 4), 0);
@@ -170,7 +185,7 @@ TEST_F(FileWaveDeviceTest, SoundLongerThanAWavCanHoldIsWrittenAsRf64) {
     FileWaveDevice device(target, 100000, {}, 1000);
     EXPECT_EQ(device.kind(), SoundFileKind::Rf64);
     const std::vector<std::uint16_t> words = renderToFile(score.arena(), device);
-    ASSERT_TRUE(device.finished()) << device.lastError();
+    ASSERT_TRUE(device.finished());
     const std::vector<std::uint8_t> file = readBytes(target);
     ASSERT_GE(file.size(), 4u);
     EXPECT_EQ(std::memcmp(file.data(), "RF64", 4), 0);
@@ -213,14 +228,14 @@ TEST_F(FileWaveDeviceTest, TargetAppearsOnlyWhenTheFileIsComplete) {
     FileWaveDevice device(target, 10);
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
-    std::uint16_t* block = output.submitBlock(nullptr, 0);
+    std::uint16_t* block = handed(output.submitBlock(nullptr, 0));
     std::fill_n(block, 10, std::uint16_t{0x8080});
-    block = output.submitBlock(block, 10);
+    block = handed(output.submitBlock(block, 10));
     // Written so far under a temporary name beside the target.
     const std::vector<std::string> during = names();
     ASSERT_EQ(during.size(), 1u);
     EXPECT_EQ(during[0].rfind(".song.wav.", 0), 0u) << during[0];
-    output.submitBlock(block, -1);
+    handed(output.submitBlock(block, -1));
     EXPECT_TRUE(device.finished());
     EXPECT_EQ(names(), std::vector<std::string>{"song.wav"});
 }
@@ -232,8 +247,8 @@ TEST_F(FileWaveDeviceTest, UnfinishedFileIsRemovedAndTheOldTargetStays) {
         FileWaveDevice device(target, 1000);
         NoKeyboard keyboard;
         WaveOutput output(device, keyboard);
-        std::uint16_t* block = output.submitBlock(nullptr, 0);
-        output.submitBlock(block, blockWords);
+        std::uint16_t* block = handed(output.submitBlock(nullptr, 0));
+        handed(output.submitBlock(block, blockWords));
         // Left without its closing call, as after a failure.
     }
     EXPECT_EQ(names(), std::vector<std::string>{"song.wav"});
@@ -245,19 +260,23 @@ TEST_F(FileWaveDeviceTest, LongerThanExpectedNeverWritesAWrappedWav) {
     FileWaveDevice device(target, 10, {}, 100);
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
-    // The block past the limit is refused by the writer: every later call
-    // is refused, or the closing call ends with the file not written.
-    std::uint16_t* block = output.submitBlock(nullptr, 0);
-    try {
-        block = output.submitBlock(block, 51);
-        block = output.submitBlock(block, 0);
-        output.submitBlock(block, -1);
-    } catch (const OutputFailure& failure) {
-        EXPECT_EQ(failure.kind, OutputFailureKind::DeviceRefused);
+    // The block past the limit is refused by the writer: a later call is
+    // refused, or the closing call ends with the file not written.
+    std::uint16_t* block = handed(output.submitBlock(nullptr, 0));
+    std::optional<Error> failure;
+    for (std::int32_t count : {51, 0, -1}) {
+        Result<std::uint16_t*> next = output.submitBlock(block, count);
+        if (!next) {
+            failure = next.error();
+            break;
+        }
+        block = next.value();
     }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, ErrorKind::Device);
     EXPECT_FALSE(device.finished());
-    EXPECT_NE(device.lastError().find("longer than a WAV file can hold"), std::string::npos)
-        << device.lastError();
+    EXPECT_NE(failure->detail.find("longer than a WAV file can hold"), std::string::npos)
+        << failure->detail;
     EXPECT_TRUE(names().empty());
 }
 
@@ -266,16 +285,12 @@ TEST_F(FileWaveDeviceTest, FolderThatDoesNotExistIsRefusedAtOpen) {
     FileWaveDevice device(target, 10);
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
-    try {
-        output.submitBlock(nullptr, 0);
-        FAIL() << "the open was not refused";
-    } catch (const OutputFailure& failure) {
-        EXPECT_EQ(failure.kind, OutputFailureKind::DeviceRefused);
-        EXPECT_NE(failure.detail.find("cannot create a file in " + (folder / "missing").string()),
-                  std::string::npos)
-            << failure.detail;
-        EXPECT_NE(failure.detail.find(std::strerror(ENOENT)), std::string::npos) << failure.detail;
-    }
+    const Error failure = refusal(output.submitBlock(nullptr, 0));
+    EXPECT_EQ(failure.kind, ErrorKind::Device);
+    EXPECT_NE(failure.detail.find("cannot create a file in " + (folder / "missing").string()),
+              std::string::npos)
+        << failure.detail;
+    EXPECT_NE(failure.detail.find(std::strerror(ENOENT)), std::string::npos) << failure.detail;
 }
 
 TEST_F(FileWaveDeviceTest, FinishedFileHasTheUsualMode) {
@@ -285,9 +300,9 @@ TEST_F(FileWaveDeviceTest, FinishedFileHasTheUsualMode) {
     NoKeyboard keyboard;
     {
         WaveOutput output(device, keyboard);
-        std::uint16_t* block = output.submitBlock(nullptr, 0);
-        block = output.submitBlock(block, 0);
-        output.submitBlock(block, -1);
+        std::uint16_t* block = handed(output.submitBlock(nullptr, 0));
+        block = handed(output.submitBlock(block, 0));
+        handed(output.submitBlock(block, -1));
     }
     ::umask(old);
     ASSERT_TRUE(device.finished());
@@ -310,7 +325,7 @@ TEST_F(FileWaveDeviceTest, DeviceIsWrittenInPlace) {
         SCOPED_TRACE(target.string());
         FileWaveDevice device(target, 100000);
         renderToFile(score.arena(), device);
-        EXPECT_TRUE(device.finished()) << device.lastError();
+        EXPECT_TRUE(device.finished());
 
         struct stat after {};
 
@@ -329,14 +344,10 @@ TEST_F(FileWaveDeviceTest, PipeIsRefusedAtOpenAndStaysAPipe) {
     FileWaveDevice device(target, 10);
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
-    try {
-        output.submitBlock(nullptr, 0);
-        FAIL() << "the open was not refused";
-    } catch (const OutputFailure& failure) {
-        EXPECT_EQ(failure.kind, OutputFailureKind::DeviceRefused);
-        EXPECT_EQ(failure.detail.rfind("cannot write " + target.string() + ": a pipe", 0), 0u)
-            << failure.detail;
-    }
+    const Error failure = refusal(output.submitBlock(nullptr, 0));
+    EXPECT_EQ(failure.kind, ErrorKind::Device);
+    EXPECT_EQ(failure.detail.rfind("cannot write " + target.string() + ": a pipe", 0), 0u)
+        << failure.detail;
     EXPECT_EQ(names(), std::vector<std::string>{"pipe.wav"});
     EXPECT_TRUE(fs::is_fifo(target));
 }
@@ -348,9 +359,9 @@ TEST_F(FileWaveDeviceTest, ScoreFileIsNeverWrittenOver) {
     FileWaveDevice device(folder / "song.wav", 10, score);
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
-    EXPECT_THROW(output.submitBlock(nullptr, 0), OutputFailure);
-    EXPECT_EQ(device.lastError(), "cannot write " + (folder / "song.wav").string() +
-                                      ": it is the score being exported");
+    EXPECT_EQ(
+        refusal(output.submitBlock(nullptr, 0)).detail,
+        "cannot write " + (folder / "song.wav").string() + ": it is the score being exported");
     EXPECT_EQ(names(), (std::vector<std::string>{"song.qnt", "song.wav"}));
     EXPECT_EQ(readBytes(score), (std::vector<std::uint8_t>{'Q', '0', '2', '4'}));
 }
@@ -361,10 +372,10 @@ bool exportTen(const fs::path& target) {
     NoKeyboard keyboard;
     {
         WaveOutput output(device, keyboard);
-        std::uint16_t* block = output.submitBlock(nullptr, 0);
+        std::uint16_t* block = handed(output.submitBlock(nullptr, 0));
         std::fill_n(block, 10, std::uint16_t{0x8080});
-        block = output.submitBlock(block, 10);
-        output.submitBlock(block, -1);
+        block = handed(output.submitBlock(block, 10));
+        handed(output.submitBlock(block, -1));
     }
     return device.finished();
 }
@@ -445,11 +456,11 @@ TEST_F(FileWaveDeviceTest, FlacWithoutSoundIsAValidEmptyStream) {
     NoKeyboard keyboard;
     {
         WaveOutput output(device, keyboard);
-        std::uint16_t* block = output.submitBlock(nullptr, 0);
-        block = output.submitBlock(block, 0);
-        output.submitBlock(block, -1);
+        std::uint16_t* block = handed(output.submitBlock(nullptr, 0));
+        block = handed(output.submitBlock(block, 0));
+        handed(output.submitBlock(block, -1));
     }
-    ASSERT_TRUE(device.finished()) << device.lastError();
+    ASSERT_TRUE(device.finished());
     const std::vector<std::uint8_t> file = readBytes(target);
     ASSERT_GE(file.size(), 42u);  // the marker and the stream information
     EXPECT_EQ(std::memcmp(file.data(), "fLaC", 4), 0);

@@ -14,6 +14,7 @@
 #include "audio/keyboard.h"
 #include "audio/null_wave_device.h"
 #include "audio/wave_output.h"
+#include "support/scripted_stream.h"
 #include "support/sound_support.h"
 
 namespace quintora {
@@ -21,77 +22,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What the test controls and sees of the backend; it outlives the device.
-struct Script {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool writesGo = true;  // false: write() waits until set (or a stop)
-    std::chrono::milliseconds openDelay{0};
-    bool openRefused = false;
-    int failWrite = 0;  // the write (from 1) that fails; 0: none
-    bool dropHangs = false;
-    std::atomic<std::uint64_t> pending{0};  // what framesPending() says
-    std::vector<std::size_t> writes;        // bytes of each write, in order
-    bool drained = false;
-    bool dropped = false;
-    bool closed = false;
+using testing::Script;
+using testing::ScriptedStream;
 
-    void let(bool go) {
-        std::lock_guard lock(mutex);
-        writesGo = go;
-        changed.notify_all();
-    }
-};
-
-class ScriptedStream final : public StreamBackend {
-public:
-    explicit ScriptedStream(Script& script) : s_(script) {}
-
-    bool open(const WaveFormat&) override {
-        std::this_thread::sleep_for(s_.openDelay);
-        return !s_.openRefused;
-    }
-
-    bool write(std::span<const std::uint8_t> bytes, std::stop_token stop) override {
-        std::unique_lock lock(s_.mutex);
-        s_.changed.wait_for(lock, 5s, [&] { return s_.writesGo || stop.stop_requested(); });
-        s_.writes.push_back(bytes.size());
-        return static_cast<int>(s_.writes.size()) != s_.failWrite;
-    }
-
-    std::uint64_t framesPending() override { return s_.pending.load(); }
-
-    bool drain() override {
-        std::lock_guard lock(s_.mutex);
-        s_.drained = true;
-        return true;
-    }
-
-    void drop() override {
-        if (s_.dropHangs) {
-            std::this_thread::sleep_for(3s);
-        }
-        std::lock_guard lock(s_.mutex);
-        s_.dropped = true;
-    }
-
-    bool close() override {
-        std::lock_guard lock(s_.mutex);
-        s_.closed = true;
-        return true;
-    }
-
-    std::string error() const override { return "the scripted output gave up"; }
-
-private:
-    Script& s_;
-};
-
-bool isDone(const WaveHeader& header) {
-    return (header.flags.load() & headerDone) != 0;
+bool isDone(const DeviceBlock& block) {
+    return block.done.load();
 }
 
-// Waits (in the device's own idle) until `done` holds, for at most two seconds.
+// Waits (in the device's own wait) until `done` holds, for at most two seconds.
 template <typename Done>
 bool waitFor(StreamingWaveDevice& device, Done done) {
     NoKeyboard keyboard;
@@ -100,62 +38,57 @@ bool waitFor(StreamingWaveDevice& device, Done done) {
         if (std::chrono::steady_clock::now() > until) {
             return false;
         }
-        device.idle(keyboard);
+        if (!device.wait(keyboard)) {
+            return false;
+        }
     }
     return true;
 }
 
 struct Block {
     std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(64, 0x80);
-    WaveHeader header;
+    DeviceBlock block;
 
-    Block() {
-        header.data = bytes.data();
-        header.bufferLength = static_cast<std::uint32_t>(bytes.size());
-        header.flags.store(headerDone);
-    }
+    Block() { block.bytes = bytes; }
 };
 
 bool queue(StreamingWaveDevice& device, Block& block) {
-    return device.prepare(block.header) && device.write(block.header);
+    return device.write(block.block).ok();
 }
 
 TEST(StreamingWaveDevice, ABlockComesBackOnlyOnceTheNextOneIsBeingTaken) {
     Script script;
     script.pending = 100000;  // far from its end: the last block stays out
     StreamingWaveDevice device(std::make_unique<ScriptedStream>(script));
-    ASSERT_TRUE(device.open(WaveFormat{}));
+    ASSERT_TRUE(device.open(WaveFormat{}).ok());
     Block first, second;
     ASSERT_TRUE(queue(device, first));
     std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(isDone(first.header)) << "the last block written came back early";
+    EXPECT_FALSE(isDone(first.block)) << "the last block written came back early";
     ASSERT_TRUE(queue(device, second));
-    EXPECT_TRUE(waitFor(device, [&] { return isDone(first.header); }));
-    EXPECT_FALSE(isDone(second.header));
+    EXPECT_TRUE(waitFor(device, [&] { return isDone(first.block); }));
+    EXPECT_FALSE(isDone(second.block));
     // Its end near: the last block comes back, and the close drains.
     script.pending = 0;
-    EXPECT_TRUE(waitFor(device, [&] { return isDone(second.header); }));
-    device.close();
+    EXPECT_TRUE(waitFor(device, [&] { return isDone(second.block); }));
+    EXPECT_TRUE(device.drain().ok());
     EXPECT_TRUE(script.drained);
     EXPECT_TRUE(script.closed);
     EXPECT_EQ(script.writes, (std::vector<std::size_t>{64, 64}));
-    EXPECT_FALSE(device.failed());
 }
 
 TEST(StreamingWaveDevice, ABlockBeingWrittenIsNotDone) {
     Script script;
     script.writesGo = false;
     StreamingWaveDevice device(std::make_unique<ScriptedStream>(script));
-    ASSERT_TRUE(device.open(WaveFormat{}));
+    ASSERT_TRUE(device.open(WaveFormat{}).ok());
     Block block;
     ASSERT_TRUE(queue(device, block));
     std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(isDone(block.header));
-    EXPECT_FALSE(device.unprepare(block.header)) << "a block still playing was unprepared";
+    EXPECT_FALSE(isDone(block.block));
     script.let(true);
-    EXPECT_TRUE(waitFor(device, [&] { return isDone(block.header); }));
-    EXPECT_TRUE(device.unprepare(block.header));
-    device.close();
+    EXPECT_TRUE(waitFor(device, [&] { return isDone(block.block); }));
+    EXPECT_TRUE(device.drain().ok());
 }
 
 TEST(StreamingWaveDevice, AFailedWriteGivesEveryBlockBackAndRefusesWhatFollows) {
@@ -163,15 +96,16 @@ TEST(StreamingWaveDevice, AFailedWriteGivesEveryBlockBackAndRefusesWhatFollows) 
     script.failWrite = 1;
     script.pending = 100000;
     StreamingWaveDevice device(std::make_unique<ScriptedStream>(script));
-    ASSERT_TRUE(device.open(WaveFormat{}));
+    ASSERT_TRUE(device.open(WaveFormat{}).ok());
     Block first, second;
     ASSERT_TRUE(queue(device, first));
-    EXPECT_TRUE(waitFor(device, [&] { return isDone(first.header); }));
-    EXPECT_TRUE(device.failed());
-    EXPECT_EQ(device.lastError(), "the scripted output gave up");
-    EXPECT_FALSE(device.prepare(second.header));
-    EXPECT_FALSE(device.write(second.header));
-    device.close();
+    EXPECT_TRUE(waitFor(device, [&] { return isDone(first.block); }));
+    const Status refused = device.write(second.block);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().detail, "the scripted output gave up");
+    const Status drained = device.drain();
+    ASSERT_FALSE(drained.ok());
+    EXPECT_EQ(drained.error().detail, "the scripted output gave up");
     EXPECT_FALSE(script.drained) << "a failed output is not drained";
 }
 
@@ -180,8 +114,9 @@ TEST(StreamingWaveDevice, OpenRefusedOrNotAnsweringIsARefusalWithAReason) {
         Script script;
         script.openRefused = true;
         StreamingWaveDevice device(std::make_unique<ScriptedStream>(script));
-        EXPECT_FALSE(device.open(WaveFormat{}));
-        EXPECT_EQ(device.lastError(), "the scripted output gave up");
+        const Status opened = device.open(WaveFormat{});
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().detail, "the scripted output gave up");
     }
     // A stalled output: the open gives up after its timeout, not the output's.
     auto script = std::make_shared<Script>();  // outlives a worker left to itself
@@ -189,24 +124,25 @@ TEST(StreamingWaveDevice, OpenRefusedOrNotAnsweringIsARefusalWithAReason) {
     StreamingWaveDevice device(std::make_unique<ScriptedStream>(*script),
                                StreamTimeouts{200ms, 200ms});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(device.open(WaveFormat{}));
+    const Status opened = device.open(WaveFormat{});
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_NE(device.lastError().find("did not answer within 200 ms"), std::string::npos)
-        << device.lastError();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.error().detail.find("did not answer within 200 ms"), std::string::npos)
+        << opened.error().detail;
     std::this_thread::sleep_for(1500ms);  // the worker ends before the script goes
 }
 
-TEST(StreamingWaveDevice, AnAbandonThatHangsInTheOutputReturnsAfterItsTimeout) {
+TEST(StreamingWaveDevice, ADropThatHangsInTheOutputReturnsAfterItsTimeout) {
     auto script = std::make_shared<Script>();
     script->dropHangs = true;
     const auto start = std::chrono::steady_clock::now();
     {
         StreamingWaveDevice device(std::make_unique<ScriptedStream>(*script),
                                    StreamTimeouts{1000ms, 200ms});
-        ASSERT_TRUE(device.open(WaveFormat{}));
+        ASSERT_TRUE(device.open(WaveFormat{}).ok());
         Block block;
         ASSERT_TRUE(queue(device, block));
-        device.abandon();
+        device.drop();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
     std::this_thread::sleep_for(3500ms);  // the hung drop ends before the script goes
@@ -220,10 +156,11 @@ TEST(NullWaveDevice, PlaysAWholeScoreAtOnceAndCountsItHeard) {
     NoKeyboard keyboard;
     {
         WaveOutput output(*device, keyboard);
-        EXPECT_EQ(renderScore(score.arena(), tables, output), RenderOutcome::Finished);
+        const Result<RenderOutcome> outcome = renderScore(score.arena(), tables, output);
+        ASSERT_TRUE(outcome.ok()) << outcome.error().detail;
+        EXPECT_EQ(outcome.value(), RenderOutcome::Finished);
     }
     EXPECT_EQ(device->framesPlayed(), scoreLengthInWords(score.arena(), tables));
-    EXPECT_FALSE(device->failed());
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
-#include "audio/test_wave_device.h"
 #include "audio/wave_output.h"
 #include "support/sound_support.h"
+#include "support/test_wave_device.h"
 
 namespace quintora {
 namespace {
@@ -175,7 +176,7 @@ TEST(VoiceMixer, FullBlocksAreHandedOverAndTheRestFollowsOnce) {
         const testing::Rendered out = renderThroughTestDevice(builder.arena(), defaultTables());
         EXPECT_EQ(writeSizes(out.calls), c.writes);
         EXPECT_EQ(out.words, modelWords(builder.arena(), defaultTables()));
-        EXPECT_EQ(out.calls.back().op, DeviceOp::Close);
+        EXPECT_EQ(out.calls.back().op, DeviceOp::Drain);
     }
 }
 
@@ -257,13 +258,13 @@ TEST(VoiceMixer, WholeScoresAgreeWithThePlainModel) {
     }
 }
 
-TEST(VoiceMixer, EmptyScoreOpensAndClosesAndPlaysNothing) {
+TEST(VoiceMixer, EmptyScoreOpensAndDrainsAndPlaysNothing) {
     const CompiledText score("");
     const testing::Rendered out = renderThroughTestDevice(score.arena(), defaultTables());
     EXPECT_EQ(out.outcome, RenderOutcome::Finished);
     EXPECT_TRUE(out.words.empty());
     EXPECT_EQ(out.calls.front().op, DeviceOp::Open);
-    EXPECT_EQ(out.calls.back().op, DeviceOp::Close);
+    EXPECT_EQ(out.calls.back().op, DeviceOp::Drain);
     EXPECT_TRUE(writeSizes(out.calls).empty());
 }
 
@@ -271,19 +272,20 @@ TEST(VoiceMixer, KeyPressStopsTheRender) {
     // A device that plays in its own time: the second full block waits, and
     // the key is seen at the first look.
     const ArenaBuilder builder = scoreOfLength(10 * 32768);
-    TestWaveDevice device(TestDeviceOptions{.done = DonePolicy::InIdle, .idlesPerBlock = 3});
+    TestWaveDevice device(TestDeviceOptions{.done = DonePolicy::InWait, .waitsPerBlock = 3});
     TestKeyboard keyboard(1);
-    RenderOutcome outcome;
+    std::optional<Result<RenderOutcome>> outcome;
     {
         WaveOutput output(device, keyboard);
         outcome = renderScore(builder.arena(), defaultTables(), output);
         EXPECT_TRUE(output.keyAborted());
     }
-    EXPECT_EQ(outcome, RenderOutcome::KeyAbort);
+    ASSERT_TRUE(outcome->ok());
+    EXPECT_EQ(outcome->value(), RenderOutcome::KeyAbort);
     EXPECT_EQ(keyboard.keysRead(), 1);
     EXPECT_EQ(device.count(DeviceOp::Write), 2);
-    EXPECT_EQ(device.count(DeviceOp::Close), 0);
-    EXPECT_EQ(device.liveMemory(), 0);
+    EXPECT_EQ(device.count(DeviceOp::Drain), 0);
+    EXPECT_EQ(device.count(DeviceOp::Drop), 1);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/test_wave_device.h"
+#include "support/test_wave_device.h"
 
 namespace quintora {
 namespace {
@@ -20,9 +20,16 @@ struct Rig {
           keyboard(keyAtPoll),
           output(std::make_unique<WaveOutput>(device, keyboard)) {}
 
-    // The calls since the first `from`, without the idle ones.
+    // One call that must not fail; the block it hands out.
+    std::uint16_t* submit(std::uint16_t* buffer, std::int32_t count) {
+        Result<std::uint16_t*> handed = output->submitBlock(buffer, count);
+        EXPECT_TRUE(handed.ok()) << handed.error().detail;
+        return handed ? handed.value() : nullptr;
+    }
+
+    // The calls since the first `from`, without the waits.
     std::vector<DeviceCall> callsFrom(std::size_t from) const {
-        const std::vector<DeviceCall> all = device.callsWithoutIdle();
+        const std::vector<DeviceCall> all = device.callsWithoutWait();
         return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
     }
 
@@ -31,20 +38,20 @@ struct Rig {
     std::unique_ptr<WaveOutput> output;
 };
 
-TestDeviceOptions playing(int idlesPerBlock = 1) {
-    return TestDeviceOptions{.done = DonePolicy::InIdle, .idlesPerBlock = idlesPerBlock};
+TestDeviceOptions playing(int waitsPerBlock = 1) {
+    return TestDeviceOptions{.done = DonePolicy::InWait, .waitsPerBlock = waitsPerBlock};
 }
 
 TestDeviceOptions neverDone() {
     return TestDeviceOptions{.done = DonePolicy::Manual};
 }
 
-// Opening: the device format, then data and header block of slot 0, then of slot 1.
-constexpr std::size_t openingCalls = 9;
+// Opening: the device, for the format.
+constexpr std::size_t openingCalls = 1;
 
-TEST(WaveOutput, OpeningOpensTheDeviceAndSetsUpBothSlots) {
+TEST(WaveOutput, OpeningOpensTheDeviceForTheFormat) {
     Rig rig;
-    std::uint16_t* first = rig.output->submitBlock(nullptr, 0);
+    std::uint16_t* first = rig.submit(nullptr, 0);
     ASSERT_NE(first, nullptr);
     const WaveFormat& format = rig.device.format();
     EXPECT_EQ(format.formatTag, 1);
@@ -53,136 +60,105 @@ TEST(WaveOutput, OpeningOpensTheDeviceAndSetsUpBothSlots) {
     EXPECT_EQ(format.bytesPerSecond, 22050u);
     EXPECT_EQ(format.blockAlign, 2);
     EXPECT_EQ(format.bitsPerSample, 8);
-
-    const std::vector<DeviceCall> calls = rig.device.callsWithoutIdle();
-    ASSERT_EQ(calls.size(), openingCalls);
-    EXPECT_EQ(calls[0].op, DeviceOp::Open);
-    for (std::size_t i = 1; i < openingCalls; i += 2) {
-        EXPECT_EQ(calls[i], (DeviceCall{DeviceOp::Allocate, nullptr, blockBytes}));
-        EXPECT_EQ(calls[i + 1].op, DeviceOp::Lock);
-        EXPECT_NE(calls[i + 1].data, nullptr);
-    }
-    // Slot 0's data block is the first one locked.
-    EXPECT_EQ(calls[2].data, first);
+    EXPECT_EQ(rig.device.callsWithoutWait(), (std::vector<DeviceCall>{{DeviceOp::Open}}));
     EXPECT_EQ(rig.keyboard.polls(), 0);
 }
 
 TEST(WaveOutput, FirstBlockQueuedNeverWaits) {
     Rig rig(playing());
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    std::uint16_t* b1 = rig.output->submitBlock(b0, blockWords);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
+    std::uint16_t* b1 = rig.submit(b0, blockWords);
     ASSERT_NE(b1, nullptr);
     EXPECT_NE(b1, b0);
     EXPECT_EQ(rig.keyboard.polls(), 0);
-    EXPECT_EQ(rig.device.count(DeviceOp::Idle), 0);
+    EXPECT_EQ(rig.device.count(DeviceOp::Wait), 0);
     EXPECT_EQ(rig.callsFrom(openingCalls),
-              (std::vector<DeviceCall>{{DeviceOp::Prepare, b0, blockBytes},
-                                       {DeviceOp::Write, b0, blockBytes}}));
+              (std::vector<DeviceCall>{{DeviceOp::Write, b0, blockBytes}}));
 }
 
-TEST(WaveOutput, SecondBlockWaitsForTheFirstAndUnpreparesItOnHandOut) {
+TEST(WaveOutput, SecondBlockWaitsForTheFirstAndHandsItOutAgain) {
     Rig rig(playing(2));
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    std::uint16_t* b1 = rig.output->submitBlock(b0, blockWords);
-    std::uint16_t* next = rig.output->submitBlock(b1, blockWords);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
+    std::uint16_t* b1 = rig.submit(b0, blockWords);
+    std::uint16_t* next = rig.submit(b1, blockWords);
     EXPECT_EQ(next, b0);
     // Two passes of the wait: each looks at the keyboard once, then yields.
     EXPECT_EQ(rig.keyboard.polls(), 2);
-    EXPECT_EQ(rig.device.count(DeviceOp::Idle), 2);
-    EXPECT_EQ(rig.callsFrom(openingCalls + 2),
-              (std::vector<DeviceCall>{{DeviceOp::Prepare, b1, blockBytes},
-                                       {DeviceOp::Write, b1, blockBytes},
-                                       {DeviceOp::Unprepare, b0, blockBytes}}));
+    EXPECT_EQ(rig.device.count(DeviceOp::Wait), 2);
+    EXPECT_EQ(rig.callsFrom(openingCalls + 1),
+              (std::vector<DeviceCall>{{DeviceOp::Write, b1, blockBytes}}));
 }
 
 TEST(WaveOutput, SlotZeroIsHandedOutWhenBothAreFree) {
     // A device that takes each block at once: slot 0 comes back every time.
     Rig rig;
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(rig.output->submitBlock(b0, blockWords), b0);
+        EXPECT_EQ(rig.submit(b0, blockWords), b0);
     }
     EXPECT_EQ(rig.keyboard.polls(), 0);
-    EXPECT_EQ(rig.device.count(DeviceOp::Unprepare), 3);
+    EXPECT_EQ(rig.device.count(DeviceOp::Write), 3);
 }
 
-TEST(WaveOutput, EmptyScoreOpensAndClosesAndQueuesNothing) {
+TEST(WaveOutput, EmptyScoreOpensAndDrainsAndQueuesNothing) {
     Rig rig(playing());
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    EXPECT_EQ(rig.output->submitBlock(b0, 0), b0);
-    EXPECT_EQ(rig.output->submitBlock(b0, -1), nullptr);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
+    EXPECT_EQ(rig.submit(b0, 0), b0);
+    EXPECT_EQ(rig.submit(b0, -1), nullptr);
     EXPECT_FALSE(rig.output->keyAborted());
     EXPECT_EQ(rig.keyboard.polls(), 0);
-    EXPECT_EQ(rig.callsFrom(openingCalls), (std::vector<DeviceCall>{{DeviceOp::Unlock},
-                                                                    {DeviceOp::Release},
-                                                                    {DeviceOp::Unlock},
-                                                                    {DeviceOp::Release},
-                                                                    {DeviceOp::Unlock},
-                                                                    {DeviceOp::Release},
-                                                                    {DeviceOp::Unlock},
-                                                                    {DeviceOp::Release},
-                                                                    {DeviceOp::Close}}));
-    EXPECT_EQ(rig.device.liveMemory(), 0);
+    EXPECT_EQ(rig.callsFrom(openingCalls), (std::vector<DeviceCall>{{DeviceOp::Drain}}));
+    rig.output.reset();
+    EXPECT_EQ(rig.device.count(DeviceOp::Drop), 0);  // drained: nothing left to drop
 }
 
 TEST(WaveOutput, ShortScoreComesBackAtOnceAndClosingWaitsForIt) {
     Rig rig(playing(3));
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    std::uint16_t* b1 = rig.output->submitBlock(b0, 100);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
+    std::uint16_t* b1 = rig.submit(b0, 100);
     EXPECT_NE(b1, b0);
     EXPECT_EQ(rig.keyboard.polls(), 0);
-    EXPECT_EQ(rig.output->submitBlock(b1, -1), nullptr);
+    EXPECT_EQ(rig.submit(b1, -1), nullptr);
     // Three passes of the closing wait until slot 0 has played.
     EXPECT_EQ(rig.keyboard.polls(), 3);
-    EXPECT_EQ(rig.callsFrom(openingCalls), (std::vector<DeviceCall>{{DeviceOp::Prepare, b0, 200},
-                                                                    {DeviceOp::Write, b0, 200},
-                                                                    {DeviceOp::Unprepare, b0, 200},
-                                                                    {DeviceOp::Unlock},
-                                                                    {DeviceOp::Release},
-                                                                    {DeviceOp::Unlock},
-                                                                    {DeviceOp::Release},
-                                                                    {DeviceOp::Unlock},
-                                                                    {DeviceOp::Release},
-                                                                    {DeviceOp::Unlock},
-                                                                    {DeviceOp::Release},
-                                                                    {DeviceOp::Close}}));
+    EXPECT_EQ(rig.callsFrom(openingCalls),
+              (std::vector<DeviceCall>{{DeviceOp::Write, b0, 200}, {DeviceOp::Drain}}));
     EXPECT_EQ(rig.device.words().size(), 100u);
 }
 
 TEST(WaveOutput, CountZeroWhileSlotZeroPlaysGivesTheSameBlockBack) {
     // Exactly one block: the final call gives slot 1's block back unplayed.
     Rig rig(neverDone());
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    std::uint16_t* b1 = rig.output->submitBlock(b0, blockWords);
-    EXPECT_EQ(rig.output->submitBlock(b1, 0), b1);
-    EXPECT_EQ(rig.output->submitBlock(b1, 0), b1);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
+    std::uint16_t* b1 = rig.submit(b0, blockWords);
+    EXPECT_EQ(rig.submit(b1, 0), b1);
+    EXPECT_EQ(rig.submit(b1, 0), b1);
     EXPECT_EQ(rig.device.count(DeviceOp::Write), 1);
     EXPECT_EQ(rig.keyboard.polls(), 0);
 
     // Closing waits until the device is done with slot 0.
-    int idles = 0;
-    rig.device.onIdle = [&idles](TestWaveDevice& device) {
-        if (++idles == 5) {
+    int waits = 0;
+    rig.device.onWait = [&waits](TestWaveDevice& device) {
+        if (++waits == 5) {
             device.finishOldest();
         }
     };
-    EXPECT_EQ(rig.output->submitBlock(b1, -1), nullptr);
-    EXPECT_EQ(idles, 5);
-    EXPECT_EQ(rig.device.count(DeviceOp::Close), 1);
-    EXPECT_EQ(rig.device.count(DeviceOp::Unprepare), 1);
+    EXPECT_EQ(rig.submit(b1, -1), nullptr);
+    EXPECT_EQ(waits, 5);
+    EXPECT_EQ(rig.device.count(DeviceOp::Drain), 1);
 }
 
 TEST(WaveOutput, BlockThatIsNoSlotsQueuesNothing) {
     Rig rig;
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
     std::array<std::uint16_t, 4> stranger{};
-    EXPECT_EQ(rig.output->submitBlock(stranger.data(), 4), b0);
+    EXPECT_EQ(rig.submit(stranger.data(), 4), b0);
     EXPECT_EQ(rig.device.count(DeviceOp::Write), 0);
 }
 
 TEST(WaveOutput, BlocksReachTheDeviceUnchanged) {
     Rig rig(playing());
-    std::uint16_t* block = rig.output->submitBlock(nullptr, 0);
+    std::uint16_t* block = rig.submit(nullptr, 0);
     std::vector<std::uint16_t> expected;
     for (int b = 0; b < 3; ++b) {
         for (int i = 0; i < blockWords; ++i) {
@@ -190,122 +166,98 @@ TEST(WaveOutput, BlocksReachTheDeviceUnchanged) {
         }
         const int count = b == 2 ? 1234 : blockWords;
         expected.insert(expected.end(), block, block + count);
-        block = rig.output->submitBlock(block, count);
+        block = rig.submit(block, count);
     }
-    rig.output->submitBlock(block, -1);
+    rig.submit(block, -1);
     EXPECT_EQ(rig.device.words(), expected);
 }
 
-TEST(WaveOutput, KeyDuringTheLastBlockEndsAtOnceAndReleasesNothing) {
+TEST(WaveOutput, KeyDuringTheLastBlockEndsAtOnceAndDrainsNothing) {
     Rig rig(neverDone(), 3);
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    std::uint16_t* b1 = rig.output->submitBlock(b0, 100);
-    EXPECT_EQ(rig.output->submitBlock(b1, -1), nullptr);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
+    std::uint16_t* b1 = rig.submit(b0, 100);
+    EXPECT_EQ(rig.submit(b1, -1), nullptr);
     EXPECT_TRUE(rig.output->keyAborted());
     EXPECT_EQ(rig.keyboard.polls(), 3);
     EXPECT_EQ(rig.keyboard.keysRead(), 1);  // taken, so it does not reach the shell
-    // Nothing was unprepared, released or closed on the way out.
-    EXPECT_EQ(rig.callsFrom(openingCalls),
-              (std::vector<DeviceCall>{{DeviceOp::Prepare, b0, 200}, {DeviceOp::Write, b0, 200}}));
-    // Only when the output goes does the device drop the queue; the memory is
-    // freed so that nothing leaks, without unprepare or close.
+    // Nothing was drained on the way out.
+    EXPECT_EQ(rig.callsFrom(openingCalls), (std::vector<DeviceCall>{{DeviceOp::Write, b0, 200}}));
+    // Only when the output goes does the device drop the queue, once.
     rig.output.reset();
-    const std::vector<DeviceCall> after = rig.callsFrom(openingCalls + 2);
-    ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.front().op, DeviceOp::Abandon);
-    EXPECT_EQ(rig.device.count(DeviceOp::Unprepare), 0);
-    EXPECT_EQ(rig.device.count(DeviceOp::Close), 0);
-    EXPECT_EQ(rig.device.liveMemory(), 0);
+    EXPECT_EQ(rig.callsFrom(openingCalls + 1), (std::vector<DeviceCall>{{DeviceOp::Drop}}));
+    EXPECT_EQ(rig.device.queued(), 0u);
 }
 
 TEST(WaveOutput, KeyWaitingBeforePlaybackStopsAtTheFirstLook) {
     Rig rig(playing(100), 1);
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    std::uint16_t* b1 = rig.output->submitBlock(b0, blockWords);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
+    std::uint16_t* b1 = rig.submit(b0, blockWords);
     EXPECT_EQ(rig.keyboard.polls(), 0);
-    EXPECT_EQ(rig.output->submitBlock(b1, blockWords), nullptr);
+    EXPECT_EQ(rig.submit(b1, blockWords), nullptr);
     EXPECT_EQ(rig.keyboard.polls(), 1);
-    EXPECT_EQ(rig.device.count(DeviceOp::Idle), 0);
+    EXPECT_EQ(rig.device.count(DeviceOp::Wait), 0);
     EXPECT_TRUE(rig.output->keyAborted());
 }
 
 TEST(WaveOutput, DeviceThatNeverFinishesIsWaitedForUntilAKey) {
     Rig rig(neverDone(), 1000);
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    std::uint16_t* b1 = rig.output->submitBlock(b0, blockWords);
-    EXPECT_EQ(rig.output->submitBlock(b1, blockWords), nullptr);
+    std::uint16_t* b0 = rig.submit(nullptr, 0);
+    std::uint16_t* b1 = rig.submit(b0, blockWords);
+    EXPECT_EQ(rig.submit(b1, blockWords), nullptr);
     EXPECT_EQ(rig.keyboard.polls(), 1000);
-    EXPECT_EQ(rig.device.count(DeviceOp::Idle), 999);
+    EXPECT_EQ(rig.device.count(DeviceOp::Wait), 999);
 }
 
-TEST(WaveOutput, RefusalsEndWithTheirFailureKind) {
+TEST(WaveOutput, RefusalsComeBackAsTheDevicesErrorAndStopEverything) {
     struct Case {
         DeviceOp op;
         int call;
-        OutputFailureKind kind;
+        ErrorKind kind;
     };
 
     const std::vector<Case> cases{
-        {DeviceOp::Open, 1, OutputFailureKind::DeviceRefused},
-        {DeviceOp::Allocate, 1, OutputFailureKind::OutOfMemory},
-        {DeviceOp::Allocate, 2, OutputFailureKind::OutOfMemory},
-        {DeviceOp::Allocate, 3, OutputFailureKind::OutOfMemory},
-        {DeviceOp::Allocate, 4, OutputFailureKind::OutOfMemory},
-        {DeviceOp::Lock, 1, OutputFailureKind::OutOfMemory},
-        {DeviceOp::Lock, 2, OutputFailureKind::OutOfMemory},
-        {DeviceOp::Lock, 3, OutputFailureKind::OutOfMemory},
-        {DeviceOp::Lock, 4, OutputFailureKind::OutOfMemory},
-        {DeviceOp::Prepare, 1, OutputFailureKind::DeviceRefused},
-        {DeviceOp::Prepare, 2, OutputFailureKind::DeviceRefused},
-        {DeviceOp::Write, 1, OutputFailureKind::DeviceRefused},
-        {DeviceOp::Write, 3, OutputFailureKind::DeviceRefused},
-        {DeviceOp::Unprepare, 1, OutputFailureKind::DeviceRefused},
-        {DeviceOp::Unprepare, 2, OutputFailureKind::DeviceRefused},
+        {DeviceOp::Open, 1, ErrorKind::Device},  {DeviceOp::Open, 1, ErrorKind::Memory},
+        {DeviceOp::Write, 1, ErrorKind::Device}, {DeviceOp::Write, 3, ErrorKind::Device},
+        {DeviceOp::Wait, 1, ErrorKind::Device},  {DeviceOp::Wait, 4, ErrorKind::Device},
+        {DeviceOp::Drain, 1, ErrorKind::Device},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << deviceOpName(c.op) << " call " << c.call);
-        TestDeviceOptions options = playing();
+        TestDeviceOptions options = playing(2);
         options.refuseCall[static_cast<std::size_t>(c.op)] = c.call;
+        options.refusalKind = c.kind;
         Rig rig(options);
-        bool failed = false;
-        try {
-            std::uint16_t* block = rig.output->submitBlock(nullptr, 0);
-            for (int i = 0; i < 6; ++i) {
-                block = rig.output->submitBlock(block, blockWords);
+        std::optional<Error> failure;
+        std::uint16_t* block = nullptr;
+        for (int i = 0; i <= 7 && !failure; ++i) {
+            Result<std::uint16_t*> handed = rig.output->submitBlock(block, i == 0   ? 0
+                                                                           : i == 7 ? -1
+                                                                                    : blockWords);
+            if (!handed) {
+                failure = handed.error();
+            } else {
+                block = handed.value();
             }
-            rig.output->submitBlock(block, -1);
-        } catch (const OutputFailure& failure) {
-            failed = true;
-            EXPECT_EQ(failure.kind, c.kind);
-            EXPECT_NE(failure.detail.find(deviceOpName(c.op)), std::string::npos) << failure.detail;
         }
-        EXPECT_TRUE(failed);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind, c.kind);
+        EXPECT_NE(failure->detail.find(deviceOpName(c.op)), std::string::npos) << failure->detail;
         rig.output.reset();
-        EXPECT_EQ(rig.device.liveMemory(), 0);
-        EXPECT_EQ(rig.device.count(DeviceOp::Close), 0);
+        // Dropped once when opened and not drained; never drained after a failure.
+        const bool opened = c.op != DeviceOp::Open;
+        EXPECT_EQ(rig.device.count(DeviceOp::Drop), opened && c.op != DeviceOp::Drain ? 1 : 0);
+        EXPECT_EQ(rig.device.count(DeviceOp::Drain), c.op == DeviceOp::Drain ? 1 : 0);
     }
-}
-
-TEST(WaveOutput, UnprepareRefusedWhileClosingIsNotLookedAt) {
-    TestDeviceOptions options = playing();
-    options.refuseCall[static_cast<std::size_t>(DeviceOp::Unprepare)] = 1;
-    Rig rig(options);
-    std::uint16_t* b0 = rig.output->submitBlock(nullptr, 0);
-    std::uint16_t* b1 = rig.output->submitBlock(b0, 10);
-    EXPECT_EQ(rig.output->submitBlock(b1, -1), nullptr);
-    EXPECT_EQ(rig.device.count(DeviceOp::Unprepare), 1);
-    EXPECT_EQ(rig.device.count(DeviceOp::Close), 1);
-    EXPECT_EQ(rig.device.liveMemory(), 0);
 }
 
 TEST(WaveOutput, WordLimitRefusesTheWriteThatPassesIt) {
     TestDeviceOptions options;
     options.wordLimit = 2 * blockWords + 5;
     Rig rig(options);
-    std::uint16_t* block = rig.output->submitBlock(nullptr, 0);
-    block = rig.output->submitBlock(block, blockWords);
-    block = rig.output->submitBlock(block, blockWords);
-    EXPECT_THROW(rig.output->submitBlock(block, 6), OutputFailure);
+    std::uint16_t* block = rig.submit(nullptr, 0);
+    block = rig.submit(block, blockWords);
+    block = rig.submit(block, blockWords);
+    EXPECT_FALSE(rig.output->submitBlock(block, 6).ok());
     EXPECT_EQ(rig.device.wordsQueued(), 2u * blockWords);
 }
 

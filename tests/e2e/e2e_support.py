@@ -34,10 +34,11 @@ class Result:
 CLOSED = "closed"  # as `stdout`: the program starts with descriptor 1 closed
 
 
-def run(*args, stdin=None, stdout=None):
+def run(*args, stdin=None, stdout=None, output="null"):
     """Runs the program with `args`, no shell, no terminal; stdin is empty
     unless a file object is given. Standard output is captured unless
-    `stdout` is a file object to write to, or CLOSED."""
+    `stdout` is a file object to write to, or CLOSED. `output` is the
+    player's output by name (QUINTORA_OUTPUT)."""
     completed = subprocess.run(
         [PROGRAM, *args],
         stdin=stdin if stdin is not None else subprocess.DEVNULL,
@@ -46,7 +47,7 @@ def run(*args, stdin=None, stdout=None):
         preexec_fn=(lambda: os.close(1)) if stdout == CLOSED else None,
         timeout=60,
         check=False,
-        env=_SILENT,
+        env=dict(_SILENT, QUINTORA_OUTPUT=output),
     )
     return Result(completed)
 

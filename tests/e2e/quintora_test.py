@@ -36,6 +36,21 @@ class Arguments(e2e_support.ScoreDirTestCase):
                 self.assertPersonLines(result.stderr)
 
 
+class Outputs(e2e_support.ScoreDirTestCase):
+    def test_an_output_that_is_not_built_in(self):
+        path = self.score(b"0")
+        for name in ("nowhere", "NULL", "null "):
+            with self.subTest(name=name):
+                result = run(path, output=name)
+                self.assertTrue(result.stdout.startswith(BANNER))
+                self.assertTrue(result.stdout.endswith(exit_line(1)))
+                self.assertEqual(result.status, 1)
+                self.assertPersonLines(result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn('"%s"' % name, result.stderr)
+                self.assertIn("null", result.stderr.split("built in:")[1])
+
+
 class Echo(e2e_support.ScoreDirTestCase):
     """Scores that compile: stdout is the banner and the echo, nothing more,
     and the song plays to its end."""

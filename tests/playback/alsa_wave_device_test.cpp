@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,94 +70,90 @@ std::vector<std::uint8_t> pattern(std::size_t bytes, std::uint8_t seed) {
     return block;
 }
 
-void waitUntilDone(AlsaWaveDevice& device, const WaveHeader& header) {
+void waitUntilDone(WaveDevice& device, const DeviceBlock& block) {
     NoKeyboard keyboard;
-    for (int pass = 0; pass < 400 && (header.flags.load() & headerDone) == 0; ++pass) {
-        device.idle(keyboard);
+    for (int pass = 0; pass < 400 && !block.done.load(); ++pass) {
+        ASSERT_TRUE(device.wait(keyboard).ok());
     }
-    ASSERT_NE(header.flags.load() & headerDone, 0u);
+    ASSERT_TRUE(block.done.load());
 }
 
 TEST_F(AlsaWaveDeviceTest, PlaysEveryBlockWholeInTheOrderQueued) {
     useFileDevice();
-    AlsaWaveDevice device;
-    ASSERT_TRUE(device.open(WaveFormat{})) << device.lastError();
+    std::unique_ptr<WaveDevice> device = makeAlsaWaveDevice();
+    const Status opened = device->open(WaveFormat{});
+    ASSERT_TRUE(opened.ok()) << opened.error().detail;
 
     // As the block logic does: two slots taking turns, the last block short.
     std::vector<std::uint8_t> slots[2] = {std::vector<std::uint8_t>(65536),
                                           std::vector<std::uint8_t>(65536)};
-    WaveHeader headers[2];
+    DeviceBlock blocks[2];
     const std::size_t lengths[] = {65536, 65536, 65536, 1234};
     std::vector<std::uint8_t> expected;
     for (std::size_t n = 0; n < std::size(lengths); ++n) {
         SCOPED_TRACE(n);
         const std::size_t slot = n % 2;
-        WaveHeader& header = headers[slot];
+        DeviceBlock& block = blocks[slot];
         if (n >= 2) {
-            waitUntilDone(device, header);
-            ASSERT_TRUE(device.unprepare(header));
-            EXPECT_EQ(header.flags.load() & headerPrepared, 0u);
+            waitUntilDone(*device, block);
         }
-        const std::vector<std::uint8_t> block = pattern(lengths[n], static_cast<std::uint8_t>(n));
-        std::copy(block.begin(), block.end(), slots[slot].begin());
-        expected.insert(expected.end(), block.begin(), block.end());
-        header.data = slots[slot].data();
-        header.bufferLength = static_cast<std::uint32_t>(lengths[n]);
-        header.flags.store(0);
-        ASSERT_TRUE(device.prepare(header));
-        EXPECT_NE(header.flags.load() & headerPrepared, 0u);
-        ASSERT_TRUE(device.write(header));
+        const std::vector<std::uint8_t> bytes = pattern(lengths[n], static_cast<std::uint8_t>(n));
+        std::copy(bytes.begin(), bytes.end(), slots[slot].begin());
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+        block.bytes = {slots[slot].data(), lengths[n]};
+        block.done.store(false);
+        ASSERT_TRUE(device->write(block).ok());
     }
-    waitUntilDone(device, headers[0]);
-    waitUntilDone(device, headers[1]);
-    device.close();
+    waitUntilDone(*device, blocks[0]);
+    waitUntilDone(*device, blocks[1]);
+    const Status drained = device->drain();
+    EXPECT_TRUE(drained.ok()) << drained.error().detail;
 
     EXPECT_TRUE(heard() == expected) << heard().size() << " bytes heard of " << expected.size();
-    EXPECT_EQ(device.framesPlayed(), expected.size() / 2);
-    EXPECT_EQ(device.underruns(), 0u);
-    EXPECT_FALSE(device.failed());
+    EXPECT_EQ(device->framesPlayed(), expected.size() / 2);
+    EXPECT_EQ(device->underruns(), 0u);
 }
 
-TEST_F(AlsaWaveDeviceTest, RefusesABlockThatWasNotPrepared) {
+TEST_F(AlsaWaveDeviceTest, RefusesABlockBeforeItIsOpen) {
     useFileDevice();
-    AlsaWaveDevice device;
-    ASSERT_TRUE(device.open(WaveFormat{})) << device.lastError();
-    std::vector<std::uint8_t> block(64, 128);
-    WaveHeader header;
-    header.data = block.data();
-    header.bufferLength = 64;
-    EXPECT_FALSE(device.write(header));
-    device.close();
+    std::unique_ptr<WaveDevice> device = makeAlsaWaveDevice();
+    std::vector<std::uint8_t> bytes(64, 128);
+    DeviceBlock block;
+    block.bytes = bytes;
+    block.done.store(false);
+    EXPECT_FALSE(device->write(block).ok());
+    device->drop();
     EXPECT_TRUE(heard().empty());
 }
 
 TEST_F(AlsaWaveDeviceTest, AnOpenThatFailsSaysWhyAndWhereToTurn) {
     useConfiguration("pcm.!default { type hw card 31 device 0 }\n");
-    AlsaWaveDevice device;
-    EXPECT_FALSE(device.open(WaveFormat{}));
-    const std::string why = device.lastError();
+    std::unique_ptr<WaveDevice> device = makeAlsaWaveDevice();
+    const Status opened = device->open(WaveFormat{});
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().kind, ErrorKind::Device);
+    const std::string why = opened.error().detail;
     EXPECT_EQ(why.rfind("cannot open the audio device \"default\": ", 0), 0u) << why;
     EXPECT_NE(why.find("~/.asoundrc"), std::string::npos) << why;
     EXPECT_NE(why.find("quintora-export"), std::string::npos) << why;
     EXPECT_EQ(why.find('\n'), std::string::npos) << why;
 }
 
-TEST_F(AlsaWaveDeviceTest, AbandonedWithBlocksQueuedItLetsGoAtOnce) {
+TEST_F(AlsaWaveDeviceTest, DroppedWithBlocksQueuedItLetsGoAtOnce) {
     useFileDevice();
-    std::vector<std::uint8_t> block = pattern(65536, 3);
-    WaveHeader header;
+    std::vector<std::uint8_t> bytes = pattern(65536, 3);
+    DeviceBlock block;
     {
-        AlsaWaveDevice device;
-        ASSERT_TRUE(device.open(WaveFormat{})) << device.lastError();
-        header.data = block.data();
-        header.bufferLength = 65536;
-        ASSERT_TRUE(device.prepare(header));
-        ASSERT_TRUE(device.write(header));
+        std::unique_ptr<WaveDevice> device = makeAlsaWaveDevice();
+        ASSERT_TRUE(device->open(WaveFormat{}).ok());
+        block.bytes = bytes;
+        block.done.store(false);
+        ASSERT_TRUE(device->write(block).ok());
         const auto start = std::chrono::steady_clock::now();
-        device.abandon();
+        device->drop();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
         // Nothing is written to a block after this; the device is closed.
-        EXPECT_FALSE(device.write(header));
+        EXPECT_FALSE(device->write(block).ok());
     }
 }
 

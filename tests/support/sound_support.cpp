@@ -102,10 +102,16 @@ Rendered renderThroughTestDevice(const ScoreArena& arena, const SoundTables& tab
     Rendered result;
     {
         WaveOutput output(device, keyboard);
-        result.outcome = renderScore(arena, tables, output);
+        Result<RenderOutcome> outcome = renderScore(arena, tables, output);
+        if (outcome) {
+            result.outcome = outcome.value();
+        } else {
+            ADD_FAILURE() << "the render failed: " << outcome.error().detail;
+            result.outcome = RenderOutcome::KeyAbort;
+        }
     }
     result.words = device.words();
-    result.calls = device.callsWithoutIdle();
+    result.calls = device.callsWithoutWait();
     return result;
 }
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/test_wave_device.h"
 #include "audio/voice_mixer.h"
 #include "compiler/compile_score.h"
 #include "score/compiled_score.h"
 #include "score/score_arena.h"
+#include "support/test_wave_device.h"
 #include "tables/sound_tables.h"
 
 namespace quintora::testing {
@@ -69,7 +69,7 @@ std::vector<std::uint16_t> modelWords(const ScoreArena& arena, const SoundTables
 struct Rendered {
     RenderOutcome outcome;
     std::vector<std::uint16_t> words;
-    std::vector<DeviceCall> calls;  // without the idle calls
+    std::vector<DeviceCall> calls;  // without the waits
 };
 
 Rendered renderThroughTestDevice(const ScoreArena& arena, const SoundTables& tables,

@@ -16,25 +16,17 @@ namespace quintora {
 // The operations of a device, as TestWaveDevice records and refuses them.
 enum class DeviceOp : std::uint8_t {
     Open,
-    Prepare,
     Write,
-    Unprepare,
-    Close,
-    Abandon,
-    Allocate,
-    Lock,
-    Unlock,
-    Release,
-    Idle,
+    Wait,
+    Drain,
+    Drop,
 };
 
-inline constexpr std::size_t deviceOpCount = 11;
+inline constexpr std::size_t deviceOpCount = 5;
 
 const char* deviceOpName(DeviceOp op);
 
-// One call as the device saw it. `data` is the header's block (Prepare, Write,
-// Unprepare) or the locked address (Lock); `bytes` the header's length
-// (Prepare, Write) or the size asked for (Allocate).
+// One call as the device saw it. `data` and `bytes` are the block's (Write).
 struct DeviceCall {
     DeviceOp op;
     const void* data = nullptr;
@@ -46,15 +38,17 @@ struct DeviceCall {
 // When a queued block is finished with.
 enum class DonePolicy : std::uint8_t {
     AtWrite,  // done before write returns, as a file would take it
-    InIdle,   // the oldest queued block is done after `idlesPerBlock` idle calls, as a player
-    Manual,   // only finishOldest() marks blocks done (a test drives it, e.g. from onIdle)
+    InWait,   // the oldest queued block is done after `waitsPerBlock` waits, as a player
+    Manual,   // only finishOldest() marks blocks done (a test drives it, e.g. from onWait)
 };
 
 struct TestDeviceOptions {
     DonePolicy done = DonePolicy::AtWrite;
-    int idlesPerBlock = 1;
+    int waitsPerBlock = 1;
     // Per DeviceOp, the call (counted from 1) that is refused; 0 refuses none.
     std::array<int, deviceOpCount> refuseCall{};
+    // What a refusal is: a device that refuses, or memory that ran out.
+    ErrorKind refusalKind = ErrorKind::Device;
     // A write that would take the words queued past this is refused: a cap for
     // scores that last for years.
     std::uint64_t wordLimit = std::numeric_limits<std::uint64_t>::max();
@@ -74,30 +68,26 @@ public:
     // Throws std::bad_alloc when the room for `reserveWords` cannot be had.
     explicit TestWaveDevice(TestDeviceOptions options = {});
 
-    bool open(const WaveFormat& format) override;
-    bool prepare(WaveHeader& header) override;
-    bool write(WaveHeader& header) override;
-    bool unprepare(WaveHeader& header) override;
-    void close() override;
-    void abandon() override;
-    DeviceMemory* allocate(std::size_t bytes) override;
-    void* lock(DeviceMemory* memory) override;
-    void unlock(DeviceMemory* memory) override;
-    void release(DeviceMemory* memory) override;
-    void idle(Keyboard& keyboard) override;
-    std::string lastError() const override;
+    Status open(const WaveFormat& format) override;
+    Status write(DeviceBlock& block) override;
+    Status wait(Keyboard& keyboard) override;
+    Status drain() override;
+    void drop() override;
+
+    // The words of the blocks marked done so far.
+    std::uint64_t framesPlayed() const override { return wordsDone_; }
 
     // Marks the oldest queued block done; false when none is queued.
     bool finishOldest();
-    // Called inside every idle(), after the policy has had its turn.
-    std::function<void(TestWaveDevice&)> onIdle;
+    // Called inside every wait(), after the policy has had its turn.
+    std::function<void(TestWaveDevice&)> onWait;
 
     const std::vector<DeviceCall>& calls() const { return calls_; }
 
     int count(DeviceOp op) const { return counts_[static_cast<std::size_t>(op)]; }
 
-    // The calls without the idle ones, which depend on timing.
-    std::vector<DeviceCall> callsWithoutIdle() const;
+    // The calls without the waits, whose number depends on timing.
+    std::vector<DeviceCall> callsWithoutWait() const;
 
     const std::vector<std::uint16_t>& words() const { return words_; }
 
@@ -107,24 +97,19 @@ public:
 
     const WaveFormat& format() const { return format_; }
 
-    // Memory blocks handed out and not yet released.
-    int liveMemory() const { return liveMemory_; }
-
 private:
-    // Counts and records the call; false when the options refuse it.
-    bool enter(DeviceOp op, const void* data = nullptr, std::uint32_t bytes = 0);
+    // Counts and records the call; an error when the options refuse it.
+    Status enter(DeviceOp op, const void* data = nullptr, std::uint32_t bytes = 0);
 
     TestDeviceOptions options_;
     std::array<int, deviceOpCount> counts_{};
     std::vector<DeviceCall> calls_;
     std::vector<std::uint16_t> words_;
-    std::deque<WaveHeader*> queue_;
-    int idlesSinceFinish_ = 0;
+    std::deque<DeviceBlock*> queue_;
+    int waitsSinceFinish_ = 0;
     std::uint64_t wordsQueued_ = 0;
+    std::uint64_t wordsDone_ = 0;
     WaveFormat format_{};
-    int liveMemory_ = 0;
-    DeviceOp refused_ = DeviceOp::Open;
-    bool anyRefused_ = false;
 };
 
 // A keyboard on which one key is waiting from the `keyAtPoll`-th poll on
