@@ -56,17 +56,13 @@ struct TestDeviceOptions {
     bool recordCalls = true;
     // Keep a copy of every word played, in order.
     bool keepWords = true;
-    // Room for this many kept words from the start, when the length of the
-    // sound is known: a vector that grows needs its old and new room at once.
-    std::uint64_t reserveWords = 0;
 };
 
 // A device without hardware for tests and fuzzers: records every call in order,
 // keeps the played words, finishes blocks by a policy and refuses on demand.
 class TestWaveDevice final : public WaveDevice {
 public:
-    // Throws std::bad_alloc when the room for `reserveWords` cannot be had.
-    explicit TestWaveDevice(TestDeviceOptions options = {});
+    explicit TestWaveDevice(TestDeviceOptions options = {}) : options_(options) {}
 
     Status open(const WaveFormat& format) override;
     Status write(DeviceBlock& block) override;
