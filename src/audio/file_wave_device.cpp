@@ -179,7 +179,8 @@ bool FileStream::close() {
 FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords, std::string scorePath,
                                std::uint64_t wavLimit)
     : FileWaveDevice(std::make_unique<FileStream>(
-          path, std::move(scorePath), chooseSoundFileKind(path, 2 * expectedWords, wavLimit),
+          path, std::move(scorePath),
+          chooseSoundFileKind(OutputFile::createdName(path), 2 * expectedWords, wavLimit),
           wavLimit)) {}
 
 FileWaveDevice::FileWaveDevice(std::unique_ptr<FileStream>&& stream)
@@ -191,6 +192,12 @@ FileWaveDevice::FileWaveDevice(const FileStream* stream, std::unique_ptr<FileStr
 
 bool FileWaveDevice::finished() const {
     return finished_->load();
+}
+
+void refuseUnusableSoundFileName(const std::string& path) {
+    if (std::string refused = OutputFile::refusedName(path); !refused.empty()) {
+        throw OutputFailure{OutputFailureKind::DeviceRefused, std::move(refused)};
+    }
 }
 
 RenderOutcome exportScore(const ScoreArena& arena, const SoundTables& tables,
