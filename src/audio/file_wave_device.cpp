@@ -3,8 +3,6 @@
 #include <sndfile.h>
 #include <strings.h>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "audio/keyboard.h"
@@ -17,9 +15,10 @@ namespace quintora {
 namespace {
 
 // libsndfile reports a failed system call as "System error : ..."; the
-// system's own text says it plainer.
-std::string writeError(SNDFILE* file, int savedErrno) {
-    return savedErrno != 0 ? std::strerror(savedErrno) : sf_strerror(file);
+// system's own text says it plainer. Read at once after the failed call.
+std::string writeError(SNDFILE* file) {
+    std::string system = OutputFile::systemErrorText();
+    return !system.empty() ? system : sf_strerror(file);
 }
 
 }  // namespace
@@ -110,10 +109,10 @@ bool FileStream::open(const WaveFormat& format) {
             break;
     }
     // The descriptor stays ours, so that closing it is checked too.
-    errno = 0;
+    OutputFile::clearSystemError();
     file_ = sf_open_fd(out_.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
-        return fail(writeError(nullptr, errno));
+        return fail(writeError(nullptr));
     }
     return true;
 }
@@ -124,7 +123,7 @@ bool FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
         // WAV whose sizes would wrap.
         return fail("the sound is longer than a WAV file can hold");
     }
-    errno = 0;
+    OutputFile::clearSystemError();
     sf_count_t done = 0;
     const auto size = static_cast<sf_count_t>(bytes.size());
     if (kind_ == SoundFileKind::Flac) {
@@ -140,7 +139,7 @@ bool FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
         done = sf_write_raw(file_, bytes.data(), size);
     }
     if (done != size) {
-        return fail(writeError(file_, errno));
+        return fail(writeError(file_));
     }
     bytesWritten_ += bytes.size();
     if (kind_ != SoundFileKind::Flac) {
@@ -153,7 +152,7 @@ bool FileStream::close() {
     if (file_ == nullptr) {
         return error_.empty();
     }
-    errno = 0;
+    OutputFile::clearSystemError();
     if (kind_ == SoundFileKind::Flac && bytesWritten_ == 0) {
         // libsndfile starts the FLAC encoder, which writes the stream's
         // header, at the first samples: with none, the file would stay empty.
@@ -165,8 +164,8 @@ bool FileStream::close() {
     const int status = sf_close(file_);
     file_ = nullptr;
     if (status != 0) {
-        const int saved = errno;
-        return fail(saved != 0 ? std::strerror(saved) : sf_error_number(status));
+        const std::string system = OutputFile::systemErrorText();
+        return fail(!system.empty() ? system : sf_error_number(status));
     }
     if (!out_.finish()) {
         error_ = out_.error();

@@ -111,6 +111,14 @@ std::string OutputFile::createdName(const std::string& path) {
     return path;
 }
 
+void OutputFile::clearSystemError() {
+    errno = 0;
+}
+
+std::string OutputFile::systemErrorText() {
+    return errno != 0 ? std::strerror(errno) : std::string();
+}
+
 bool OutputFile::open(const std::string& path, const std::string& keep) {
     path_ = path;
     error_.clear();

@@ -137,6 +137,20 @@ std::string OutputFile::createdName(const std::string& path) {
     return windowsCreatedName(path);
 }
 
+void OutputFile::clearSystemError() {
+    errno = 0;
+    SetLastError(0);
+}
+
+// libsndfile writes with WriteFile, which tells its failure by GetLastError
+// alone; the C library's own calls set errno.
+std::string OutputFile::systemErrorText() {
+    if (const DWORD error = GetLastError(); error != 0) {
+        return windowsErrorText(error);
+    }
+    return errno != 0 ? std::strerror(errno) : std::string();
+}
+
 bool OutputFile::open(const std::string& path, const std::string& keep) {
     path_ = path;
     error_.clear();

@@ -11,6 +11,7 @@
 
 #include "audio/keyboard.h"
 #include "audio/system_wave_device.h"
+#include "audio/windows_error.h"
 
 namespace quintora {
 
@@ -19,6 +20,9 @@ namespace {
 constexpr DWORD idleTimeoutMilliseconds = 250;
 
 std::string callFailed(const char* call, MMRESULT result) {
+    if (std::string plain = waveOutputErrorText(result); !plain.empty()) {
+        return plain;
+    }
     char text[MAXERRORLENGTH] = {};
     if (waveOutGetErrorTextA(result, text, sizeof text) != MMSYSERR_NOERROR || text[0] == '\0') {
         return std::string(call) + " failed (error " + std::to_string(result) + ")";

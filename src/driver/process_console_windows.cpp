@@ -95,15 +95,19 @@ public:
     }
 
 private:
-    // The reason of the first failed write, taken the moment it fails: the C
-    // library does not map every failure of WriteFile to an errno (a full
-    // disk, say), and the system's own reason is gone after the next call.
+    // The reason of the first failed write, taken the moment it fails: the
+    // C library maps the system's reason to errno coarsely (a closed pipe
+    // becomes "Invalid argument") or not at all (a full disk), so the
+    // system's own goes first where we have plain words for it; the system's
+    // reason is gone after the next call.
     void keepReason() {
         if (!reason_.empty()) {
             return;
         }
         const DWORD error = GetLastError();
-        if (errno != 0) {
+        if (std::string plain = plainWindowsErrorText(error); !plain.empty()) {
+            reason_ = std::move(plain);
+        } else if (errno != 0) {
             reason_ = std::strerror(errno);
         } else if (error != 0) {
             reason_ = windowsErrorText(error);

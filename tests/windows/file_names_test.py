@@ -4,12 +4,13 @@ Multilingual Plane) as the score and as OUT, and in every message, on a
 console as well as redirected; an OUT whose full path reaches Windows' limit
 of 259 characters, or passes it in the long form; the trailing dots and
 spaces that Windows drops from a name; device names, refused before any
-work."""
+work; and the messages for a closed pipe and a full disk."""
 
 import os
 import pty
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -265,3 +266,37 @@ class FileNames(unittest.TestCase):
                 self.assertEqual(done.stderr.decode(), "quintora-export: cannot write %s: %s\r\n"
                                  % (device, DEVICE_REFUSED))
                 self.assertEqual(os.listdir(self.dir), ["song.qnt"])
+
+    def test_a_closed_pipe_is_said_plainly(self):
+        score = self.example("song.qnt")
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            done = run("quintora-dump", score, stdout=writer)
+        finally:
+            os.close(writer)
+        self.assertEqual(done.returncode, 4)
+        self.assertEqual(done.stderr.decode(), "quintora-dump: cannot write standard output: "
+                         "the pipe was closed by the program reading it\r\n")
+
+    def test_a_full_disk_is_said_plainly_and_leaves_nothing(self):
+        # A small file system of its own; mounting one needs the right to.
+        disk = os.path.join(self.dir, "disk")
+        os.mkdir(disk)
+        if shutil.which("mount") is None or subprocess.run(
+                ["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", disk],
+                stdin=subprocess.DEVNULL, capture_output=True, check=False).returncode != 0:
+            self.skipTest("cannot mount a small file system here")
+        try:
+            score = self.example("song.qnt")
+            for kind in ("wav", "flac"):
+                with self.subTest(kind=kind):
+                    target = windows_path(os.path.join(disk, "song." + kind))
+                    done = run("quintora-export", score, target)
+                    self.assertEqual(done.returncode, 4)
+                    self.assertEqual(done.stderr.decode(), "quintora-export: cannot write %s: "
+                                     "the disk is full\r\n" % target)
+                    self.assertEqual(os.listdir(disk), [])
+        finally:
+            subprocess.run(["umount", disk], stdin=subprocess.DEVNULL, capture_output=True,
+                           check=False)
