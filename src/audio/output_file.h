@@ -24,6 +24,24 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // "cannot write PATH: why" when the name alone shows that `path` can take
+    // no sound file (on Windows a device: CON, NUL, COM1, \\.\...), for
+    // refusing it before any work; empty when open() is to tell.
+    static std::string refusedName(const std::string& path);
+
+    // The name that opening `path` creates: Windows drops trailing dots and
+    // spaces ("a.flac." makes a.flac). The kind of sound file is chosen by it.
+    static std::string createdName(const std::string& path);
+
+    // Before a call that writes through descriptor(): forgets the system's
+    // last error on this thread, so that a failure is told by its own.
+    static void clearSystemError();
+
+    // Why the system failed the last write on this thread, in its plain
+    // words; empty when it said nothing (the library that wrote then has
+    // its own words).
+    static std::string systemErrorText();
+
     // Opens `path` for writing. False, with error() saying why for a person,
     // when it cannot or must not be written: a folder, a pipe or a terminal
     // (a sound file's header is finished at its start once the sound is

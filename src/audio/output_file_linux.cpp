@@ -102,6 +102,23 @@ std::string refusalFor(mode_t type) {
 
 }  // namespace
 
+// A name here is its bytes, and what it names only open() can tell.
+std::string OutputFile::refusedName(const std::string&) {
+    return {};
+}
+
+std::string OutputFile::createdName(const std::string& path) {
+    return path;
+}
+
+void OutputFile::clearSystemError() {
+    errno = 0;
+}
+
+std::string OutputFile::systemErrorText() {
+    return errno != 0 ? std::strerror(errno) : std::string();
+}
+
 bool OutputFile::open(const std::string& path, const std::string& keep) {
     path_ = path;
     error_.clear();

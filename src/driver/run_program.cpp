@@ -10,6 +10,7 @@
 #include "driver/diagnostic.h"
 #include "driver/echo.h"
 #include "driver/exit_code.h"
+#include "driver/program_arguments.h"
 #include "driver/score_text.h"
 
 namespace quintora {
@@ -103,15 +104,26 @@ private:
 
 }  // namespace
 
-int runProgram(int argc, char** argv, const ProgramSetup& setup, ProgramConsole& console) {
+int runProgram(const std::vector<std::string>& arguments, const ProgramSetup& setup,
+               ProgramConsole& console) {
     Run run(setup, console);
     run.showBanner();
     return run.guarded([&] {
-        if (argc != setup.argumentCount) {
+        if (arguments.size() != static_cast<std::size_t>(setup.argumentCount)) {
             return run.fail(Failure{ExitCode::Usage, std::string("usage: ") + setup.usage});
         }
-        return run.runText(loadScoreText(argv[1]), argv[1]);
+        if (setup.checkArguments) {
+            if (Status checked = setup.checkArguments(arguments); !checked) {
+                return run.fail(checked.error());
+            }
+        }
+        const char* path = arguments[1].c_str();
+        return run.runText(loadScoreText(path), path);
     });
+}
+
+int runProgram(int argc, char** argv, const ProgramSetup& setup, ProgramConsole& console) {
+    return runProgram(programArguments(argc, argv), setup, console);
 }
 
 int runProgramOnBytes(std::span<const std::uint8_t> fileBytes, const char* path,

@@ -1,5 +1,6 @@
 // loadScoreText on Windows: the C library reads the file in text mode and does
-// the conversion itself (a Ctrl-Z ends the text, CR LF becomes LF).
+// the conversion itself (a Ctrl-Z ends the text, CR LF becomes LF). The name
+// goes to the wide calls, so that any name Windows allows is found.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/windows_text.h"
 #include "compiler/score_reader.h"
 #include "driver/exit_code.h"
 #include "driver/score_text.h"
@@ -47,11 +49,12 @@ constexpr std::size_t readStep = 1u << 30;
 
 std::vector<std::uint8_t> loadScoreText(const char* path) {
     // A folder opens as no file here; say what it is, as on other systems.
-    const DWORD attributes = GetFileAttributesA(path);
+    const std::wstring name = wideText(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         failRead(path, "cannot read", "Is a directory");
     }
-    CrtFile file(_open(path, _O_RDONLY | _O_TEXT | _O_NOINHERIT));
+    CrtFile file(_wopen(name.c_str(), _O_RDONLY | _O_TEXT | _O_NOINHERIT));
     if (file.get() < 0) {
         failRead(path, "cannot open", std::strerror(errno));
     }
