@@ -202,11 +202,15 @@ export class Page {
     if (kind !== 'own') this.store.replaced();
     // The menu names the example in the editor, and no other text.
     this.$('examples').value = kind === 'example' ? name : '';
+    const serial = this.checkSerial;
     this.view.dispatch({
       changes: { from: 0, to: this.view.state.doc.length, insert: text },
       selection: { anchor: 0 },
       annotations: loading.of(true),
     });
+    // The same text again (an empty one in an empty editor) is no change to
+    // the editor, but it is checked all the same.
+    if (this.checkSerial === serial && !this.settled()) this.recheck();
     this.offerLastText();
     return replaced;
   }
