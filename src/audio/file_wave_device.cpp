@@ -87,9 +87,9 @@ void FileStream::discard() {
 }
 
 Status FileStream::open(const WaveFormat& format) {
-    if (!out_.open(path_, scorePath_)) {
+    if (Status opened = out_.open(path_, scorePath_); !opened) {
         failed_ = true;
-        return deviceError(out_.error());
+        return opened;
     }
     SF_INFO info{};
     info.samplerate = static_cast<int>(format.samplesPerSecond);
@@ -165,9 +165,9 @@ Status FileStream::close() {
         const std::string system = OutputFile::systemErrorText();
         return fail(!system.empty() ? system : sf_error_number(status));
     }
-    if (!out_.finish()) {
+    if (Status done = out_.finish(); !done) {
         failed_ = true;
-        return deviceError(out_.error());
+        return done;
     }
     finished.store(true);
     return {};

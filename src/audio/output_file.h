@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/result.h"
+
 namespace quintora {
 
 // The file a sound is written to, as the system sees it: a descriptor to
@@ -42,13 +44,13 @@ public:
     // its own words).
     static std::string systemErrorText();
 
-    // Opens `path` for writing. False, with error() saying why for a person,
-    // when it cannot or must not be written: a folder, a pipe or a terminal
+    // Opens `path` for writing. An error saying why for a person when it
+    // cannot or must not be written: a folder, a pipe or a terminal
     // (a sound file's header is finished at its start once the sound is
     // written, which needs a file that can seek), or the same file as `keep`
     // (the score the sound is made from) under any name. Nothing is created
     // before every check has passed.
-    bool open(const std::string& path, const std::string& keep = {});
+    Status open(const std::string& path, const std::string& keep = {});
 
     // The descriptor to write through; valid after a successful open().
     int descriptor() const { return descriptor_; }
@@ -58,27 +60,25 @@ public:
     // gigabytes of unwritten pages. Its result does not matter.
     void startWriteBack(std::uint64_t bytes);
 
-    // Closes the descriptor and puts the file in place of its name. False,
-    // with error(), when either failed; the name then keeps what it had.
-    bool finish();
+    // Closes the descriptor and puts the file in place of its name. An error
+    // when either failed; the name then keeps what it had.
+    Status finish();
 
     // Gives up: closes the descriptor and removes a temporary file. Safe to
     // call at any time, and more than once.
     void discard();
 
-    const std::string& error() const { return error_; }
-
 private:
-    bool openInPlace();
-    bool openTemporary();
-    bool fail(std::string why);
+    Status openInPlace();
+    Status openTemporary();
+    // Gives up (discard()) with "cannot write PATH: why".
+    Error fail(std::string why);
 
     std::string path_;  // as given, for messages
     std::string tempPath_;
     std::string finalPath_;  // what the temporary file is renamed to
     int descriptor_ = -1;
     std::uint64_t bytesFlushed_ = 0;
-    std::string error_;
 };
 
 }  // namespace quintora

@@ -151,12 +151,10 @@ std::string OutputFile::systemErrorText() {
     return errno != 0 ? std::strerror(errno) : std::string();
 }
 
-bool OutputFile::open(const std::string& path, const std::string& keep) {
+Status OutputFile::open(const std::string& path, const std::string& keep) {
     path_ = path;
-    error_.clear();
     if (std::string refused = refusedName(path); !refused.empty()) {
-        error_ = std::move(refused);
-        return false;
+        return deviceError(std::move(refused));
     }
     const std::wstring target = longForm(path);
     if (startsWith(target, L"\\\\.\\")) {
@@ -190,7 +188,7 @@ bool OutputFile::open(const std::string& path, const std::string& keep) {
     return openTemporary();
 }
 
-bool OutputFile::openTemporary() {
+Status OutputFile::openTemporary() {
     // Windows has symbolic links too, but a rename over one replaces the link
     // itself; the name is taken as it is.
     std::wstring name = temporaryPattern(wideText(finalPath_));
@@ -225,15 +223,15 @@ bool OutputFile::openTemporary() {
         if (error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) {
             return fail(windowsErrorText(error));  // the name's fault, not the folder's
         }
-        error_ = "cannot create a file in " + folderOf(path_) + ": " + windowsErrorText(error);
-        return false;
+        return deviceError("cannot create a file in " + folderOf(path_) + ": " +
+                           windowsErrorText(error));
     }
     descriptor_ = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), 0);  // binary
     if (descriptor_ < 0) {
         CloseHandle(file);
         return fail(std::strerror(errno));
     }
-    return true;
+    return {};
 }
 
 void OutputFile::startWriteBack(std::uint64_t bytes) {
@@ -241,7 +239,7 @@ void OutputFile::startWriteBack(std::uint64_t bytes) {
     bytesFlushed_ = bytes;
 }
 
-bool OutputFile::finish() {
+Status OutputFile::finish() {
     const int closed = _close(descriptor_);
     descriptor_ = -1;
     if (closed != 0) {
@@ -255,7 +253,7 @@ bool OutputFile::finish() {
         forgetUnfinishedFile();
         tempPath_.clear();
     }
-    return true;
+    return {};
 }
 
 void OutputFile::discard() {

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compiler/compile_score.h"
@@ -37,28 +38,25 @@ public:
         return static_cast<int>(code);
     }
 
-    int fail(const Failure& failure) {
-        if (!failure.detail.empty()) {
-            console_.writeError(std::string(setup_.name) + ": " + failure.detail + "\n");
-        }
-        return exitWithCode(failure.code);
-    }
-
-    // An error that travelled up as a value, as its exit status.
+    // An error that travelled up as a value: its line on stderr, then the
+    // exit line with its status. The one place where failures become
+    // exit statuses.
     int fail(const Error& error) {
         static constexpr ExitCode codes[] = {ExitCode::Usage, ExitCode::Memory, ExitCode::Device};
-        return fail(Failure{codes[static_cast<std::size_t>(error.kind)], error.detail});
+        if (!error.detail.empty()) {
+            console_.writeError(std::string(setup_.name) + ": " + error.detail + "\n");
+        }
+        return exitWithCode(codes[static_cast<std::size_t>(error.kind)]);
     }
 
-    // The one place where failures become exit statuses.
+    // Memory that runs out anywhere on the way is the one failure that is
+    // thrown (std::bad_alloc); it ends here too.
     template <typename Step>
     int guarded(Step step) {
         try {
             return step();
-        } catch (const Failure& failure) {
-            return fail(failure);
         } catch (const std::bad_alloc&) {
-            return fail(Failure{ExitCode::Memory, "out of memory"});
+            return fail(Error{ErrorKind::Memory, "out of memory"});
         }
     }
 
@@ -110,7 +108,7 @@ int runProgram(const std::vector<std::string>& arguments, const ProgramSetup& se
     run.showBanner();
     return run.guarded([&] {
         if (arguments.size() != static_cast<std::size_t>(setup.argumentCount)) {
-            return run.fail(Failure{ExitCode::Usage, std::string("usage: ") + setup.usage});
+            return run.fail(Error{ErrorKind::Usage, std::string("usage: ") + setup.usage});
         }
         if (setup.checkArguments) {
             if (Status checked = setup.checkArguments(arguments); !checked) {
@@ -118,7 +116,11 @@ int runProgram(const std::vector<std::string>& arguments, const ProgramSetup& se
             }
         }
         const char* path = arguments[1].c_str();
-        return run.runText(loadScoreText(path), path);
+        Result<std::vector<std::uint8_t>> text = loadScoreText(path);
+        if (!text) {
+            return run.fail(text.error());
+        }
+        return run.runText(std::move(text.value()), path);
     });
 }
 
