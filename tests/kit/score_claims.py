@@ -11,7 +11,8 @@ A claim is written as `key: value` items separated by commas:
                          side join, as they sound), "-" is silence
     notes: C4 E4         the same for voice 1
     bpm: 138 115         the beats a minute of each part that plays, in order
-    waves: A C C B E     the waveforms of voices 1 to 5 in the last part
+    waves: A C C B E     the waveforms of voices 1 to 5 in the last part that
+                         plays (in the last part, if none does)
     voices: 3            that many output slots sound at some point
     error: 7             the score does not compile: error 7
     each line: error 2   every line, compiled on its own, is error 2
@@ -230,7 +231,8 @@ def check_claims(program: Path, text: str, claims: dict, work: Path):
                 failures.append(f"bpm: {value} claimed, it plays at {heard}")
         elif key == "waves":
             layout = VOICE_LAYOUTS[layout_of(text)]
-            waves = [listing.parts[-1].waves[layout[v]] for v in range(5)]
+            playing = [part for part in listing.parts if part.frames] or listing.parts
+            waves = [playing[-1].waves[layout[v]] for v in range(5)]
             if waves != value.split():
                 failures.append(f"waves: {value} claimed, the voices have {' '.join(waves)}")
         elif key == "voices":
