@@ -39,6 +39,17 @@ public:
 
     std::size_t textEnd() const { return textEnd_; }
 
+    // The read position without the line breaks that a look ahead for an
+    // optional mark passed over, but not before `from`: where the token that
+    // began at `from` ends.
+    std::size_t tokenEnd(std::size_t from) const {
+        std::size_t end = readPos;
+        while (end > from && text_[end - 1] == '\n') {
+            --end;
+        }
+        return end;
+    }
+
     // The reader's cursor. Only the repeat command moves `readPos` besides the
     // reader itself; it never rewinds the line count.
     std::size_t readPos = 0;
