@@ -79,7 +79,8 @@ void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundT
                 end, frames, ticks, samples, static_cast<double>(samples) / sampleRate);
 }
 
-RenderOutcome printPartList(const CompiledScore& score, const SoundTables& tables) {
+RenderOutcome printPartList(const CompiledScore& score, const SoundTables& tables,
+                            const ScoreMap&) {
     const ScoreArena& arena = score.arena;
     const std::vector<PartEntry> list(arena.parts().begin(), arena.parts().end());
     // The slot reserved after the last close is never filled: it is not used.

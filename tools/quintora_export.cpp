@@ -15,9 +15,8 @@ int main(int argc, char** argv) {
     setup.argumentCount = 3;
     setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
     setup.useScore = [argv](const quintora::CompiledScore& score,
-                            const quintora::SoundTables& tables) {
-        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables),
-                                        argv[1]);
+                            const quintora::SoundTables& tables, const quintora::ScoreMap& map) {
+        quintora::FileWaveDevice device(argv[2], map.totalWords(), argv[1]);
         return quintora::exportScore(score.arena, tables, device);
     };
     return quintora::runProgram(argc, argv, setup);

@@ -27,7 +27,7 @@ std::unique_ptr<WaveDevice> makePlaybackDevice() {
     return makeSystemWaveDevice();
 }
 
-RenderOutcome play(const CompiledScore& score, const SoundTables& tables) {
+RenderOutcome play(const CompiledScore& score, const SoundTables& tables, const ScoreMap& map) {
     // Destroyed in reverse: the sound is stopped (after a key or a failure),
     // the line erased and the console put back before the driver prints.
     PlayerConsole console;
@@ -36,7 +36,7 @@ RenderOutcome play(const CompiledScore& score, const SoundTables& tables) {
     RenderOutcome outcome;
     {
         StatusLine status(
-            score.arena, tables, [&device] { return device->framesPlayed(); }, console.keysStop());
+            map, [&device] { return device->framesPlayed(); }, console.keysStop());
         WaveOutput output(*device, console.keyboard());
         outcome = renderScore(score.arena, tables, output);
     }

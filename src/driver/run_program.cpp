@@ -8,6 +8,7 @@
 
 #include "audio/wave_output.h"
 #include "compiler/compile_score.h"
+#include "compiler/score_map_builder.h"
 #include "driver/diagnostic.h"
 #include "driver/echo.h"
 #include "driver/exit_code.h"
@@ -68,12 +69,12 @@ public:
 
     // From the loaded text on: echo, compilation, tables, the program's own step.
     int runText(std::vector<std::uint8_t> text, const char* path) {
-        std::unique_ptr<CompiledScore> score;
+        MappedScore score;
         if (setup_.showBannerAndEcho) {
             writeScoreHead(text, console_);
         }
         try {
-            score = compileScore(text);
+            score = compileScoreWithMap(text);
         } catch (const CompileError& error) {
             console_.writeOutput("\nerror " + std::to_string(errorNumber(error.code)) +
                                  " near line:" + std::to_string(error.line) +
@@ -83,8 +84,8 @@ public:
         }
         std::vector<std::uint8_t>().swap(text);  // released: only the score lives on
         auto tables = std::make_unique<SoundTables>();
-        buildSoundTables(score->waveDefinitions, *tables);
-        setup_.useScore(*score, *tables);
+        buildSoundTables(score.score->waveDefinitions, *tables);
+        setup_.useScore(*score.score, *tables, *score.map);
         // What quintora-dump lists is its result: lost, it fails the run like
         // an export file that refuses.
         if (!console_.lostOutput().empty()) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "audio/voice_mixer.h"
+#include "compiler/score_map.h"
 #include "driver/process_console.h"
 #include "score/compiled_score.h"
 #include "tables/sound_tables.h"
@@ -20,9 +21,11 @@ struct ProgramSetup {
     // program whose standard output carries something else.
     bool showBannerAndEcho = true;
     // What the program does with the compiled score: plays, exports or lists
-    // it. Runs after the argument check. May throw Failure, OutputFailure or
-    // std::bad_alloc; returns how playback ended.
-    std::function<RenderOutcome(const CompiledScore&, const SoundTables&)> useScore;
+    // it, with the score's map from the same compilation (its length, parts,
+    // measures and notes). Runs after the argument check. May throw Failure,
+    // OutputFailure or std::bad_alloc; returns how playback ended.
+    std::function<RenderOutcome(const CompiledScore&, const SoundTables&, const ScoreMap&)>
+        useScore;
 };
 
 // The whole run: banner, argument check, loading, echo, compilation, tables,

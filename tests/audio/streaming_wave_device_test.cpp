@@ -222,7 +222,7 @@ TEST(NullWaveDevice, PlaysAWholeScoreAtOnceAndCountsItHeard) {
         WaveOutput output(*device, keyboard);
         EXPECT_EQ(renderScore(score.arena(), tables, output), RenderOutcome::Finished);
     }
-    EXPECT_EQ(device->framesPlayed(), scoreLengthInWords(score.arena(), tables));
+    EXPECT_EQ(device->framesPlayed(), score.map->totalWords());
     EXPECT_FALSE(device->failed());
 }
 
