@@ -161,7 +161,7 @@ class MapListing(e2e_support.ScoreDirTestCase):
         self.assertEqual((note["pitch"], note["semitone"], note["hz"]), (b"fix78", b"-", b"61.235"))
         reference = records[8][1]
         self.assertEqual((reference["target"], reference["part"]), (b"2", b"3"))
-        self.assertEqual(reference["text"], b"1:15-1:18")
+        self.assertEqual(reference["text"], b"1:19-1:22")
         self.assertEqual(records[11][1]["words"], b"2496")  # the reference's own tempo
         self.assertEqual(records[12][1]["measure"], b"-")  # "M2" ended no measure
 
