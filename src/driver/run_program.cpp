@@ -80,6 +80,9 @@ public:
                                  " near line:" + std::to_string(error.line) +
                                  " col:" + std::to_string(error.column) + "\n\n");
             console_.writeError(compileDiagnostic(setup_.name, path, text, error));
+            if (setup_.onCompileError) {
+                setup_.onCompileError(error, textPosition(text, error.offset));
+            }
             return exitWithCode(ExitCode::Score);
         }
         std::vector<std::uint8_t>().swap(text);  // released: only the score lives on

@@ -5,7 +5,9 @@
 #include <span>
 
 #include "audio/voice_mixer.h"
+#include "compiler/compile_error.h"
 #include "compiler/score_map.h"
+#include "driver/diagnostic.h"
 #include "driver/process_console.h"
 #include "score/compiled_score.h"
 #include "tables/sound_tables.h"
@@ -26,6 +28,9 @@ struct ProgramSetup {
     // OutputFailure or std::bad_alloc; returns how playback ended.
     std::function<RenderOutcome(const CompiledScore&, const SoundTables&, const ScoreMap&)>
         useScore;
+    // Optional: told of a fault in the score, after its messages, with its
+    // true place in the text (for an embedding that marks it in an editor).
+    std::function<void(const CompileError&, const TextPosition&)> onCompileError;
 };
 
 // The whole run: banner, argument check, loading, echo, compilation, tables,

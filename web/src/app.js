@@ -238,28 +238,11 @@ async function renderText(text) {
 
 // ---- Playing.
 
-// What a measure covers in the editor: its bytes of the text as positions,
-// without what stands between measures (the label of the bar line or the id
-// of the part before it, white space, comments).
+// What a measure covers in the editor: the map's bytes of the text (from its
+// first token to its bar line) as positions.
 function measureRanges(text, measures) {
   const at = bytePositions(text);
-  const space = (c) => c === ' ' || c === '\n' || c === '\r' || c === '\t';
-  return measures.map((measure) => {
-    let from = at(measure.from);
-    let to = at(measure.to);
-    if (text[from - 1] === 'M') {
-      while (from < to && !space(text[from])) from += 1;
-    } else if (text[from - 1] === 'P' && /^[0-9A-F]{2}/.test(text.slice(from, from + 2))) {
-      from += 2;
-    }
-    for (;;) {
-      while (from < to && space(text[from])) from += 1;
-      if (text[from] !== '/') break;
-      while (from < to && text[from] !== '\n') from += 1;
-    }
-    while (to > from && space(text[to - 1])) to -= 1;
-    return { start: measure.start, from, to };
-  });
+  return measures.map((measure) => ({ start: measure.start, from: at(measure.from), to: at(measure.to) }));
 }
 
 // The measure heard at word `heard`: the last one that starts at or before it.
