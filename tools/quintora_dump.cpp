@@ -107,13 +107,13 @@ RenderOutcome printPartList(const CompiledScore& score, const SoundTables& table
 // its definition). Fields are "key=value", in a fixed order; a text range is
 // "text=LINE:COLUMN-LINE:COLUMN bytes=FROM-TO", the end excluded.
 void printRange(const TextRange& range) {
-    std::printf(" text=%" PRIu32 ":%" PRIu32 "-%" PRIu32 ":%" PRIu32 " bytes=%" PRIu64 "-%" PRIu64,
+    std::printf(" text=%" PRIu32 ":%" PRIu32 "-%" PRIu32 ":%" PRIu32 " bytes=%" PRIu32 "-%" PRIu32,
                 range.from.line, range.from.column, range.to.line, range.to.column, range.from.byte,
                 range.to.byte);
 }
 
 // A label's bytes, with what could break the line or the field escaped.
-std::string labelName(const std::string& name) {
+std::string shownName(std::string_view name) {
     std::string shown;
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -136,7 +136,7 @@ void printLabel(const ScoreMap& map, std::uint32_t index) {
     } else {
         std::printf("%" PRIu32, label.measure);
     }
-    std::printf(" name=%s", labelName(label.name).c_str());
+    std::printf(" name=%s", shownName(map.labelName(label)).c_str());
     printRange(label.text);
     std::printf("\n");
 }

@@ -67,7 +67,8 @@ void setKeySignature(Compilation& c) {
 // written directly behind "M" is skipped as part of it.
 void measureBar(Compilation& c) {
     CompilerState& state = c.state;
-    c.marks.lastEnd = c.reader.readPos;  // the bar line ends its measure
+    c.marks.lastStart = c.marks.tokenStart;  // the bar line ends its measure
+    c.marks.lastRead = c.reader.readPos;
     buildFrames(c);
     if ((state.optionFlags & 2) == 0) {
         state.measureAccidentals.fill(state.keySignature);
@@ -232,24 +233,25 @@ void Compilation::run() {
 
     for (;;) {
         const std::uint8_t ch = reader.nextChar();
-        const bool marked =
-            observer != nullptr && ch != endMark && ch != '\r' && ch != ' ' && ch != '/';
-        if (marked) {
+        // What is no token: the end, white space and comments.
+        if (ch == endMark) {
+            closePart(c);  // an open repeat group is simply dropped
+            result_.waveDefinitions = state.waveDefinitions;
+            return;
+        }
+        if (ch == ' ' || ch == '\r') {
+            continue;
+        }
+        if (ch == '/') {  // comment to the end of the line
+            while (reader.peekChar() != '\n' && reader.peekChar() != endMark) {
+                reader.nextChar();
+            }
+            continue;
+        }
+        if (observer != nullptr) {
             markToken(c, ch);
         }
         switch (ch) {
-            case endMark:
-                closePart(c);  // an open repeat group is simply dropped
-                result_.waveDefinitions = state.waveDefinitions;
-                return;
-            case '\r':
-            case ' ':
-                break;
-            case '/':  // comment to the end of the line
-                while (reader.peekChar() != '\n' && reader.peekChar() != endMark) {
-                    reader.nextChar();
-                }
-                break;
             case '(':
                 openRepeat(c);
                 break;
@@ -344,8 +346,9 @@ void Compilation::run() {
         }
         // After a jump back the token read last lies ahead; its end is no
         // end of what comes next.
-        if (marked && reader.readPos > marks.tokenStart) {
-            marks.lastEnd = reader.tokenEnd(marks.tokenStart);
+        if (observer != nullptr && reader.readPos > marks.tokenStart) {
+            marks.lastStart = marks.tokenStart;
+            marks.lastRead = reader.readPos;
         }
     }
 }

@@ -32,12 +32,16 @@ struct Compilation {
     struct TextMarks {
         static constexpr std::size_t none = static_cast<std::size_t>(-1);
         std::size_t tokenStart = 0;      // the token being read
-        std::size_t lastEnd = 0;         // end of the last token read before it
+        std::size_t lastStart = 0;       // the last token read before it began here
+        std::size_t lastRead = 0;        // and left the reader here
         std::size_t measureFrom = none;  // first token of the measure, none before it
         std::size_t partFrom = none;     // first token of the part, none before it
     };
 
     TextMarks marks;
+
+    // Where the last token read before the current one ends.
+    std::size_t lastTokenEnd() const { return reader.tokenEnd(marks.lastStart, marks.lastRead); }
 
     // Compiles the whole text, from the list head to the last part, and hands
     // the waveform definitions in force at its end to the result. Throws

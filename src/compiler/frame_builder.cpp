@@ -113,7 +113,7 @@ void buildFrames(Compilation& c) {
     }
     if (c.observer != nullptr) {
         c.observer->measureBuilt({firstFrame, arena.writeCursor,
-                                  arena.nextHeaderSlot + partHeaderSize, layout, c.marks.lastEnd});
+                                  arena.nextHeaderSlot + partHeaderSize, layout, c.lastTokenEnd()});
         c.marks.measureFrom = Compilation::TextMarks::none;
     }
 }

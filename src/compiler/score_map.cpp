@@ -51,10 +51,8 @@ std::size_t ScoreMap::memoryBytes() const {
         frameLists_.capacity() * sizeof(MapFrameList) + measures_.capacity() * sizeof(MapMeasure) +
         notes_.capacity() * sizeof(MapNote) + labels_.capacity() * sizeof(MapLabel) +
         references_.capacity() * sizeof(MapReference);
-    for (const MapLabel& label : labels_) {
-        if (label.name.capacity() > std::string().capacity()) {
-            bytes += label.name.capacity() + 1;  // beyond the string's own record
-        }
+    if (labelBytes_.capacity() > std::string().capacity()) {
+        bytes += labelBytes_.capacity() + 1;  // beyond the string's own record
     }
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quintora {
@@ -24,7 +25,8 @@ namespace quintora {
 // - a tick is 1/192 of a whole note; ticks count from the start of the
 //   frame list that a note or measure was compiled into.
 // - text positions are in the converted text (CR LF already one LF, the text
-//   ending where a Ctrl-Z stood), the one the compiler read.
+//   ending where a Ctrl-Z stood), the one the compiler read, in 32 bits: a
+//   place beyond 4 GiB of text shows as 0xFFFFFFFF.
 //
 // What one note event is: one note token as written, from the frame where it
 // starts sounding to the frame where it stops, however many frames the frame
@@ -42,7 +44,7 @@ namespace quintora {
 
 // A place in the converted text.
 struct TextPoint {
-    std::uint64_t byte = 0;    // offset from the start of the text
+    std::uint32_t byte = 0;    // offset from the start of the text
     std::uint32_t line = 1;    // from 1: line breaks before it, plus 1
     std::uint32_t column = 1;  // from 1, in characters of its line: a well-formed
                                // UTF-8 character counts one, so does any other byte
@@ -118,8 +120,9 @@ struct MapNote {
 // A bar line's label: what follows "M" up to a space or line end. Read again
 // on every pass of a repeat group, it is listed on every pass.
 struct MapLabel {
-    std::string name;                 // its bytes
     std::uint32_t measure = noIndex;  // the measure its bar line ends, none if that wrote nothing
+    std::uint32_t nameAt = 0;         // its bytes, in labelName()
+    std::uint32_t nameSize = 0;
     TextRange text;
 };
 
@@ -163,6 +166,11 @@ public:
 
     const std::vector<MapLabel>& labels() const { return labels_; }
 
+    // A label's bytes.
+    std::string_view labelName(const MapLabel& label) const {
+        return std::string_view(labelBytes_).substr(label.nameAt, label.nameSize);
+    }
+
     const std::vector<MapReference>& references() const { return references_; }
 
     // The measures and notes a part plays (empty for an empty part).
@@ -203,6 +211,7 @@ private:
     std::vector<MapMeasure> measures_;
     std::vector<MapNote> notes_;
     std::vector<MapLabel> labels_;
+    std::string labelBytes_;
     std::vector<MapReference> references_;
 };
 

@@ -51,6 +51,19 @@ std::size_t characterLength(std::span<const std::uint8_t> text, std::size_t i, s
     return length;
 }
 
+// Offsets in 32 bits; what lies beyond shows as the largest.
+std::uint32_t clamped(std::size_t offset) {
+    return offset > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(offset);
+}
+
+// Gives back the room a record does not use, unless that is little.
+template <typename Records>
+void fitToSize(Records& records) {
+    if (records.capacity() - records.size() > records.size() / 16 + 16) {
+        records.shrink_to_fit();
+    }
+}
+
 TextRange rangeOf(TextPoint from, TextPoint to) {
     return to.byte < from.byte ? TextRange{from, from} : TextRange{from, to};
 }
@@ -61,38 +74,57 @@ ScoreMapBuilder::ScoreMapBuilder(std::span<const std::uint8_t> scoreText, const 
     : text_(scoreText), arena_(arena) {
     map_.parts_.emplace_back();  // the list head, filled by finish
     sounding_.fill(noIndex);
+    // Room for all that the arena can hold, or that the text can write if
+    // that is less, so that the records are not copied as they grow: every
+    // measure writes a frame, at most five notes start in one, and the arena
+    // holds at most maxFrames; a note or a bar line takes at least one byte.
+    constexpr std::size_t maxFrames = (arenaSize - 38 - frameSize) / frameSize;
+    map_.notes_.reserve(std::min(voiceCount * maxFrames, scoreText.size()));
+    map_.measures_.reserve(std::min(maxFrames, scoreText.size()));
+    map_.labels_.reserve(std::min(maxFrames, scoreText.size()));
+    map_.labelBytes_.reserve(std::min(4 * maxFrames, scoreText.size()));
 }
 
 // Positions come in reading order, so the text is walked forward once; after
 // a jump back the walk resumes from the repeat group's start.
 TextPoint ScoreMapBuilder::resolve(std::size_t at) {
     at = std::min(at, text_.size());
-    if (at < cursor_.byte) {
-        if (at >= lineStart_.byte) {
+    if (at < cursorByte_) {
+        if (at >= lineStartByte_) {
             cursor_ = lineStart_;
-        } else if (at >= repeatPoint_.byte) {
+            cursorByte_ = lineStartByte_;
+        } else if (at >= repeatByte_) {
             cursor_ = repeatPoint_;
+            cursorByte_ = repeatByte_;
             lineStart_ = repeatLine_;
+            lineStartByte_ = repeatLineByte_;
         } else {
             cursor_ = lineStart_ = TextPoint{};
+            cursorByte_ = lineStartByte_ = 0;
         }
     }
-    std::size_t i = cursor_.byte;
+    std::size_t i = cursorByte_;
     std::uint32_t line = cursor_.line;
     std::uint32_t column = cursor_.column;
+    const std::uint8_t* bytes = text_.data();
     while (i < at) {
-        const std::uint8_t b = text_[i];
-        if (b == '\n') {
+        const std::uint8_t b = bytes[i];
+        if (b >= 0x80) {
+            i += characterLength(text_, i, at);
+            ++column;
+        } else if (b != '\n') {
+            ++i;
+            ++column;
+        } else {
             ++i;
             ++line;
             column = 1;
-            lineStart_ = TextPoint{i, line, 1};
-            continue;
+            lineStart_ = TextPoint{clamped(i), line, 1};
+            lineStartByte_ = i;
         }
-        ++column;
-        i += b < 0x80 ? 1 : characterLength(text_, i, at);
     }
-    cursor_ = TextPoint{i, line, column};
+    cursorByte_ = i;
+    cursor_ = TextPoint{clamped(i), line, column};
     return cursor_;
 }
 
@@ -106,13 +138,17 @@ void ScoreMapBuilder::measureOpened(std::size_t at) {
 
 void ScoreMapBuilder::repeatOpened(std::size_t at) {
     repeatPoint_ = resolve(at);
+    repeatByte_ = cursorByte_;
     repeatLine_ = lineStart_;
+    repeatLineByte_ = lineStartByte_;
 }
 
 void ScoreMapBuilder::readJumped(std::size_t to) {
-    if (to == repeatPoint_.byte) {
+    if (to == repeatByte_) {
         cursor_ = repeatPoint_;
+        cursorByte_ = repeatByte_;
         lineStart_ = repeatLine_;
+        lineStartByte_ = repeatLineByte_;
     } else {
         resolve(to);
     }
@@ -121,10 +157,21 @@ void ScoreMapBuilder::readJumped(std::size_t to) {
 void ScoreMapBuilder::noteRead(std::uint8_t voice, std::span<const NoteEntry> entries,
                                TextBytes text) {
     const TextPoint from = resolve(text.from);
-    const TextRange range = rangeOf(from, resolve(text.to));
+    TextRange range{from, from};
+    if (text.to == text.from + 1) {
+        // One character, the most common note: no walk needed.
+        range.to = TextPoint{from.byte + 1, from.line, from.column + 1};
+        if (from.byte != 0xFFFFFFFFu) {
+            cursor_ = range.to;
+            cursorByte_ = text.to;
+        }
+    } else {
+        range = rangeOf(from, resolve(text.to));
+    }
     for (const NoteEntry& entry : entries) {
-        pending_[voice].push_back(
-            Pending{range, entry.duration, noteClass(entry.code) != NoteClass::Rest});
+        VoicePending& pending = pending_[voice];
+        pending.entries[pending.count++] =
+            Pending{range, entry.duration, noteClass(entry.code) != NoteClass::Rest};
     }
 }
 
@@ -146,8 +193,8 @@ std::uint32_t ScoreMapBuilder::listAt(std::uint32_t offset) {
 void ScoreMapBuilder::measureBuilt(const FlushedMeasure& flushed) {
     lastMeasure_ = noIndex;
     if (flushed.endFrame == flushed.firstFrame) {
-        for (auto& voice : pending_) {
-            voice.clear();
+        for (VoicePending& voice : pending_) {
+            voice.count = 0;
         }
         return;
     }
@@ -165,17 +212,17 @@ void ScoreMapBuilder::measureBuilt(const FlushedMeasure& flushed) {
     std::array<std::size_t, voiceCount> next{};    // each voice's current entry
     std::array<std::uint32_t, voiceCount> left{};  // its ticks still to come
     for (std::size_t v = 0; v < voiceCount; ++v) {
-        left[v] = pending_[v].empty() ? 0 : pending_[v][0].ticks;
+        left[v] = pending_[v].count == 0 ? 0 : pending_[v].entries[0].ticks;
         sounding_[v] = noIndex;
     }
     std::uint32_t tick = measure.startTick;
     for (std::uint32_t at = flushed.firstFrame; at < flushed.endFrame; at += frameSize) {
         const std::uint8_t duration = arena_.bytes[at];
         for (std::size_t v = 0; v < voiceCount; ++v) {
-            if (next[v] >= pending_[v].size()) {
+            if (next[v] >= pending_[v].count) {
                 continue;  // the voice rests to the end of the measure
             }
-            const Pending& entry = pending_[v][next[v]];
+            const Pending& entry = pending_[v].entries[next[v]];
             if (entry.sounds) {
                 const std::uint8_t slot = flushed.slotOfVoice[v];
                 const std::uint8_t pitch = arena_.bytes[at + 1 + slot];
@@ -191,13 +238,13 @@ void ScoreMapBuilder::measureBuilt(const FlushedMeasure& flushed) {
             if (left[v] == 0) {
                 ++next[v];
                 sounding_[v] = noIndex;
-                left[v] = next[v] < pending_[v].size() ? pending_[v][next[v]].ticks : 0;
+                left[v] = next[v] < pending_[v].count ? pending_[v].entries[next[v]].ticks : 0;
             }
         }
         tick += duration;
     }
-    for (auto& voice : pending_) {
-        voice.clear();
+    for (VoicePending& voice : pending_) {
+        voice.count = 0;
     }
     measure.ticks = tick - measure.startTick;
     measure.endNote = static_cast<std::uint32_t>(map_.notes_.size());
@@ -212,7 +259,10 @@ void ScoreMapBuilder::labelRead(TextBytes text) {
     MapLabel label;
     const TextPoint from = resolve(text.from);
     label.text = rangeOf(from, resolve(text.to));
-    label.name.assign(reinterpret_cast<const char*>(text_.data() + text.from), text.to - text.from);
+    label.nameAt = static_cast<std::uint32_t>(map_.labelBytes_.size());
+    label.nameSize = static_cast<std::uint32_t>(text.to - text.from);
+    map_.labelBytes_.append(reinterpret_cast<const char*>(text_.data() + text.from),
+                            text.to - text.from);
     label.measure = lastMeasure_;
     if (lastMeasure_ != noIndex) {
         map_.measures_[lastMeasure_].label = static_cast<std::uint32_t>(map_.labels_.size());
@@ -281,6 +331,14 @@ ScoreMap ScoreMapBuilder::finish() {
         }
     }
     map_.totalWords_ = start;
+    // The records grew by doubling: give back what is left over, so that the
+    // map costs what it holds.
+    fitToSize(map_.notes_);
+    fitToSize(map_.measures_);
+    fitToSize(map_.labels_);
+    fitToSize(map_.labelBytes_);
+    fitToSize(map_.frameLists_);
+    fitToSize(map_.parts_);
     return std::move(map_);
 }
 
@@ -288,10 +346,11 @@ MappedScore compileScoreWithMap(std::span<const std::uint8_t> scoreText) {
     MappedScore mapped;
     mapped.score = std::make_unique<CompiledScore>();
     auto compilation = std::make_unique<Compilation>(scoreText, *mapped.score);
-    ScoreMapBuilder builder(scoreText, mapped.score->arena);
-    compilation->observer = &builder;
+    // On the heap: it holds a voice buffer's worth of entries per voice.
+    auto builder = std::make_unique<ScoreMapBuilder>(scoreText, mapped.score->arena);
+    compilation->observer = builder.get();
     compilation->run();
-    mapped.map = std::make_unique<ScoreMap>(builder.finish());
+    mapped.map = std::make_unique<ScoreMap>(builder->finish());
     return mapped;
 }
 

@@ -49,12 +49,25 @@ private:
     std::span<const std::uint8_t> text_;
     const ScoreArena& arena_;
     ScoreMap map_;
-    std::array<std::vector<Pending>, voiceCount> pending_;
+
+    // As many as a voice buffer holds between two flushes.
+    struct VoicePending {
+        std::array<Pending, voiceBufferEntries> entries;
+        std::size_t count = 0;
+    };
+
+    std::array<VoicePending, voiceCount> pending_;
     std::array<std::uint32_t, voiceCount> sounding_{};  // per voice: its note being held
-    TextPoint cursor_;                                  // the place resolved last
-    TextPoint lineStart_;                               // the start of its line
+    // The place resolved last and the start of its line, and the same for the
+    // latest "(", with their offsets in full (the points keep 32 bits).
+    TextPoint cursor_;
+    TextPoint lineStart_;
     TextPoint repeatPoint_;
     TextPoint repeatLine_;
+    std::size_t cursorByte_ = 0;
+    std::size_t lineStartByte_ = 0;
+    std::size_t repeatByte_ = 0;
+    std::size_t repeatLineByte_ = 0;
     TextPoint partFrom_;
     TextPoint measureFrom_;
     std::uint32_t lastMeasure_ = noIndex;  // the measure of the latest flush, none if empty

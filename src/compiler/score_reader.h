@@ -42,8 +42,10 @@ public:
     // The read position without the line breaks that a look ahead for an
     // optional mark passed over, but not before `from`: where the token that
     // began at `from` ends.
-    std::size_t tokenEnd(std::size_t from) const {
-        std::size_t end = readPos;
+    std::size_t tokenEnd(std::size_t from) const { return tokenEnd(from, readPos); }
+
+    // The same for a token that began at `from` and left the reader at `end`.
+    std::size_t tokenEnd(std::size_t from, std::size_t end) const {
         while (end > from && text_[end - 1] == '\n') {
             --end;
         }

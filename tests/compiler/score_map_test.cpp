@@ -152,10 +152,10 @@ TEST(ScoreMap, MeasuresLabelsAndTheirText) {
     const MapPart& part = map.parts()[1];
     EXPECT_EQ(map.startOf(part, map.measures()[2]), 4u * 7680u);
     ASSERT_EQ(map.labels().size(), 2u);
-    EXPECT_EQ(map.labels()[0].name, "1");
+    EXPECT_EQ(map.labelName(map.labels()[0]), "1");
     EXPECT_EQ(map.labels()[0].measure, 0u);
     EXPECT_EQ(map.measures()[0].label, 0u);
-    EXPECT_EQ(map.labels()[1].name, "2");
+    EXPECT_EQ(map.labelName(map.labels()[1]), "2");
     EXPECT_EQ(map.labels()[1].measure, 1u);
     EXPECT_EQ(m.textOf(map.labels()[1].text), "2");
     EXPECT_EQ(map.labels()[1].text.from.line, 2u);
@@ -246,7 +246,7 @@ TEST(ScoreMap, TextPositionsWithLettersOfTwoAndFourBytes) {
         EXPECT_EQ(events[i].text.to.column, places[i].column + 1);
     }
     ASSERT_EQ(ok.map().labels().size(), 3u);
-    EXPECT_EQ(ok.map().labels()[1].name, "\xF0\x9D\x84\x9E");
+    EXPECT_EQ(ok.map().labelName(ok.map().labels()[1]), "\xF0\x9D\x84\x9E");
     EXPECT_EQ(ok.map().labels()[1].text.to.column, ok.map().labels()[1].text.from.column + 1);
     // A byte that starts no character counts as one column of its own.
     const Mapped latin("M\xE9\xE9 0");
