@@ -221,7 +221,7 @@ std::string pitchName(std::uint8_t pitch);
 
 // The frequency the oscillator plays a pitch index at, in Hz: its phase
 // increment x 11025 / 65536, exact in a double (A4 is 439.92 Hz, C4
-// 261.62 Hz). For a noise waveform it is the rate at which its 256-point
+// 261.60 Hz). For a noise waveform it is the rate at which its 256-point
 // cycle repeats. 0 for silence.
 double pitchFrequency(std::uint8_t pitch);
 

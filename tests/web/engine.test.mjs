@@ -54,6 +54,7 @@ async function compareFiles(files) {
       assert.equal(native.status, player.status, `${name}: quintora-export's status`);
       assert.equal(web.pcmBytes, native.data.length, `${name}: sound length`);
       assert.equal(web.pcm, sha256(native.data), `${name}: sound bytes`);
+      assert.equal(2 * web.totalWords, web.pcmBytes, `${name}: the map's length is the sound's`);
       if (native.status === 0) {
         assert.equal(web.wav, sha256(native.wav), `${name}: WAV file`);
       }
