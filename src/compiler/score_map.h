@@ -39,7 +39,8 @@ namespace quintora {
 // text. A note sounds once per hearing of its frames: a repeat group is
 // compiled again on every pass, so each pass has events of its own; a part
 // replayed with "R" plays the same compiled notes again, so a map stores
-// each compiled note once and gives an event for each hearing (noteEvents).
+// each compiled note once and gives an event for each hearing (noteEvent,
+// forEachNoteEvent).
 // Every hearing of a note carries the text range that wrote it.
 
 // A place in the converted text.

@@ -4,19 +4,8 @@
 
 #include "compiler/compile_score.h"
 #include "compiler/map_timing.h"
-#include "tables/pitch_tempo_tables.h"
 
 namespace quintora {
-
-const SoundTables& mapTimingTables() {
-    static const SoundTables tables = [] {
-        SoundTables built;
-        buildPitchTable(built.pitchTable);
-        buildTempoTable(built.tempoTable);
-        return built;
-    }();
-    return tables;
-}
 
 namespace {
 
