@@ -130,13 +130,8 @@ std::string shownName(std::string_view name) {
 
 void printLabel(const ScoreMap& map, std::uint32_t index) {
     const MapLabel& label = map.labels()[index];
-    std::printf("label index=%" PRIu32 " measure=", index);
-    if (label.measure == noIndex) {
-        std::printf("-");
-    } else {
-        std::printf("%" PRIu32, label.measure);
-    }
-    std::printf(" name=%s", shownName(map.labelName(label)).c_str());
+    std::printf("label index=%" PRIu32 " measure=%" PRIu32 " name=%s", index, label.measure,
+                shownName(map.labelName(label)).c_str());
     printRange(label.text);
     std::printf("\n");
 }
@@ -195,12 +190,6 @@ RenderOutcome printMap(const CompiledScore&, const SoundTables&, const ScoreMap&
                 printRange(event.text);
                 std::printf("\n");
             }
-        }
-    }
-    // Labels of bar lines that ended no measure (no note before them).
-    for (std::uint32_t l = 0; l < map.labels().size(); ++l) {
-        if (map.labels()[l].measure == noIndex) {
-            printLabel(map, l);
         }
     }
     return RenderOutcome::Finished;

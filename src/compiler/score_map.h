@@ -15,7 +15,10 @@ namespace quintora {
 // measures, bar labels and part references, and every note as it sounds,
 // each with the word it starts at and the text that wrote it. It is built
 // during the one compilation (ScoreMapBuilder, an observer of the compiler),
-// never by compiling again, and it outlives the text.
+// never by compiling again, and it outlives the text. What it holds is
+// bounded by what the arena can hold, whatever the length of the text: at
+// most five notes start in a frame, every measure and label has a frame of
+// its own, every part a header (a few MB at most, about 40 bytes a note).
 //
 // Units:
 // - a word is one output sample (11025 to a second); word 0 is the first
@@ -118,11 +121,13 @@ struct MapNote {
     std::uint8_t pitch = 0;  // pitch index: 1..72 tempered (the semitone), 73..88 fixed
 };
 
-// A bar line's label: what follows "M" up to a space or line end. Read again
-// on every pass of a repeat group, it is listed on every pass.
+// A bar line's label: what follows "M" up to a space or line end, when that
+// bar line ends a measure (one with no note before it is no measure, and its
+// label is not kept: so the map stays within what the arena can hold). Read
+// again on every pass of a repeat group, it is listed on every pass.
 struct MapLabel {
-    std::uint32_t measure = noIndex;  // the measure its bar line ends, none if that wrote nothing
-    std::uint32_t nameAt = 0;         // its bytes, in labelName()
+    std::uint32_t measure = 0;  // the measure its bar line ends
+    std::uint32_t nameAt = 0;   // its bytes, in labelName()
     std::uint32_t nameSize = 0;
     TextRange text;
 };

@@ -245,6 +245,9 @@ void ScoreMapBuilder::measureBuilt(const FlushedMeasure& flushed) {
 }
 
 void ScoreMapBuilder::labelRead(TextBytes text) {
+    if (lastMeasure_ == noIndex) {
+        return;  // its bar line ended no measure
+    }
     MapLabel label;
     const TextPoint from = resolve(text.from);
     label.text = rangeOf(from, resolve(text.to));
@@ -253,10 +256,8 @@ void ScoreMapBuilder::labelRead(TextBytes text) {
     map_.labelBytes_.append(reinterpret_cast<const char*>(text_.data() + text.from),
                             text.to - text.from);
     label.measure = lastMeasure_;
-    if (lastMeasure_ != noIndex) {
-        map_.measures_[lastMeasure_].label = static_cast<std::uint32_t>(map_.labels_.size());
-    }
-    map_.labels_.push_back(std::move(label));
+    map_.measures_[lastMeasure_].label = static_cast<std::uint32_t>(map_.labels_.size());
+    map_.labels_.push_back(label);
 }
 
 std::uint32_t ScoreMapBuilder::partOfHeader(std::uint32_t header) const {

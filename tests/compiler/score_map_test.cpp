@@ -245,7 +245,7 @@ TEST(ScoreMap, TextPositionsWithLettersOfTwoAndFourBytes) {
         EXPECT_EQ(events[i].text.to.byte, places[i].byte + 1);
         EXPECT_EQ(events[i].text.to.column, places[i].column + 1);
     }
-    ASSERT_EQ(ok.map().labels().size(), 3u);
+    ASSERT_EQ(ok.map().labels().size(), 2u);  // the last bar line ends no measure
     EXPECT_EQ(ok.map().labelName(ok.map().labels()[1]), "\xF0\x9D\x84\x9E");
     EXPECT_EQ(ok.map().labels()[1].text.to.column, ok.map().labels()[1].text.from.column + 1);
     // A byte that starts no character counts as one column of its own.

@@ -153,7 +153,7 @@ class MapListing(e2e_support.ScoreDirTestCase):
         self.assertEqual(
             kinds,
             ["map", "part", "part", "part", "measure", "label", "note", "part", "reference",
-             "measure", "label", "note", "label"],
+             "measure", "label", "note"],
         )
         label = records[5][1]
         self.assertEqual((label["measure"], label["name"]), (b"0", b"1\\x5Cx"))
@@ -163,7 +163,7 @@ class MapListing(e2e_support.ScoreDirTestCase):
         self.assertEqual((reference["target"], reference["part"]), (b"2", b"3"))
         self.assertEqual(reference["text"], b"1:19-1:22")
         self.assertEqual(records[11][1]["words"], b"2496")  # the reference's own tempo
-        self.assertEqual(records[12][1]["measure"], b"-")  # "M2" ended no measure
+        self.assertEqual(records[0][1]["labels"], b"1")  # "M2" ended no measure
 
     def check_against_model(self, path, export):
         """The notes cover exactly what the frames sound, slot by slot, with
