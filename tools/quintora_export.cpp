@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
         return quintora::refuseUnusableSoundFileName(given[2]);
     };
     setup.useScore = [&arguments](const quintora::CompiledScore& score,
-                                  const quintora::SoundTables& tables) {
-        quintora::FileWaveDevice device(
-            arguments[2], quintora::scoreLengthInWords(score.arena, tables), arguments[1]);
+                                  const quintora::SoundTables& tables,
+                                  const quintora::ScoreMap& map) {
+        quintora::FileWaveDevice device(arguments[2], map.totalWords(), arguments[1]);
         return quintora::exportScore(score.arena, tables, device);
     };
     return quintora::runProgram(arguments, setup);

@@ -36,7 +36,7 @@ class FileStream;
 // failure, the target is untouched and the temporary file is removed.
 class FileWaveDevice final : public StreamingWaveDevice {
 public:
-    // `expectedWords`: how many words the score lasts (scoreLengthInWords),
+    // `expectedWords`: how many words the score lasts (the score map's totalWords),
     // known before the first block so the container is chosen up front.
     // `scorePath`: the score's file, which the open refuses to write over,
     // whatever name `path` gives it.

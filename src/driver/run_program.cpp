@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/compile_score.h"
+#include "compiler/score_map_builder.h"
 #include "driver/diagnostic.h"
 #include "driver/echo.h"
 #include "driver/exit_code.h"
@@ -68,23 +69,27 @@ public:
 
     // From the loaded text on: echo, compilation, tables, the program's own step.
     int runText(std::vector<std::uint8_t> text, const char* path) {
-        std::unique_ptr<CompiledScore> score;
+        MappedScore score;
         if (setup_.showBannerAndEcho) {
             writeScoreHead(text, console_);
         }
         try {
-            score = compileScore(text);
+            score = compileScoreWithMap(text);
         } catch (const CompileError& error) {
             console_.writeOutput("\nerror " + std::to_string(errorNumber(error.code)) +
                                  " near line:" + std::to_string(error.line) +
                                  " col:" + std::to_string(error.column) + "\n\n");
             console_.writeError(compileDiagnostic(setup_.name, path, text, error));
+            if (setup_.onCompileError) {
+                setup_.onCompileError(error, textPosition(text, error.offset));
+            }
             return exitWithCode(ExitCode::Score);
         }
         std::vector<std::uint8_t>().swap(text);  // released: only the score lives on
         auto tables = std::make_unique<SoundTables>();
-        buildSoundTables(score->waveDefinitions, *tables);
-        if (Result<RenderOutcome> used = setup_.useScore(*score, *tables); !used) {
+        buildSoundTables(score.score->waveDefinitions, *tables);
+        if (Result<RenderOutcome> used = setup_.useScore(*score.score, *tables, *score.map);
+            !used) {
             return fail(used.error());
         }
         // What quintora-dump lists is its result: lost, it fails the run like

@@ -8,6 +8,9 @@
 
 #include "audio/result.h"
 #include "audio/voice_mixer.h"
+#include "compiler/compile_error.h"
+#include "compiler/score_map.h"
+#include "driver/diagnostic.h"
 #include "driver/process_console.h"
 #include "score/compiled_score.h"
 #include "tables/sound_tables.h"
@@ -27,9 +30,15 @@ struct ProgramSetup {
     // empty.
     std::function<Status(const std::vector<std::string>&)> checkArguments;
     // What the program does with the compiled score: plays, exports or lists
-    // it. Runs after the argument check. Returns how playback ended, or the
-    // failure that ended it; may throw std::bad_alloc.
-    std::function<Result<RenderOutcome>(const CompiledScore&, const SoundTables&)> useScore;
+    // it, with the score's map from the same compilation (its length, parts,
+    // measures and notes). Runs after the argument check. Returns how
+    // playback ended, or the failure that ended it; may throw std::bad_alloc.
+    std::function<Result<RenderOutcome>(const CompiledScore&, const SoundTables&,
+                                        const ScoreMap&)>
+        useScore;
+    // Optional: told of a fault in the score, after its messages, with its
+    // true place in the text (for an embedding that marks it in an editor).
+    std::function<void(const CompileError&, const TextPosition&)> onCompileError;
 };
 
 // The whole run: banner, argument check, loading, echo, compilation, tables,

@@ -27,28 +27,12 @@ export function partAt(parts, heard) {
   return lastStartingBy(parts, heard) ?? parts[0] ?? null;
 }
 
-// What each measure covers in the editor, { start, from, to }: its bytes of
-// `text` as positions, without what stands between measures (the label of
-// the bar line or the id of the part before it, white space, comments).
+// What each measure covers in the editor, { start, from, to }: the map's
+// bytes of `text` (from the measure's first token to its bar line) as
+// positions.
 export function measureRanges(text, measures) {
   const at = bytePositions(text);
-  const space = (c) => c === ' ' || c === '\n' || c === '\r' || c === '\t';
-  return measures.map((measure) => {
-    let from = at(measure.from);
-    let to = at(measure.to);
-    if (text[from - 1] === 'M') {
-      while (from < to && !space(text[from])) from += 1;
-    } else if (text[from - 1] === 'P' && /^[0-9A-F]{2}/.test(text.slice(from, from + 2))) {
-      from += 2;
-    }
-    for (;;) {
-      while (from < to && space(text[from])) from += 1;
-      if (text[from] !== '/') break;
-      while (from < to && text[from] !== '\n') from += 1;
-    }
-    while (to > from && space(text[to - 1])) to -= 1;
-    return { start: measure.start, from, to };
-  });
+  return measures.map((measure) => ({ start: measure.start, from: at(measure.from), to: at(measure.to) }));
 }
 
 // The measure heard at word `heard`: the last one that starts at or before it.

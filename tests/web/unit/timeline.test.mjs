@@ -5,15 +5,13 @@ import { measureAt, measureRanges, partAt, startWordAt } from '../../../web/src/
 
 const byteOf = (text, index) => new TextEncoder().encode(text.slice(0, index)).length;
 
-test('a measure covers its notes, not the label, id, space or comments before it', () => {
-  // Measures as the engine gives them: first word and the bytes from the end
-  // of the bar line or part boundary before them to the end of their own.
+test('a measure covers the bytes the map gives it, as editor positions', () => {
   const text = 'P01 Q 0 2 M1 / first\n  / more\nH 4 M2\n\nP0A\nW 2 M\n';
-  const after = (mark) => text.indexOf(mark) + 1;
+  const span = (from, to) => ({ from: text.indexOf(from), to: text.indexOf(to) + to.length });
   const measures = [
-    { start: 0, from: after('P01'), to: after('M1') },
-    { start: 100, from: after('M1'), to: after('M2') },
-    { start: 200, from: after('P0A'), to: text.length },
+    { start: 0, ...span('Q 0', '2 M') },
+    { start: 100, ...span('H 4', '4 M') },
+    { start: 200, ...span('W 2', 'W 2 M') },
   ];
   const ranges = measureRanges(text, measures);
   assert.deepEqual(
@@ -26,8 +24,8 @@ test('a measure covers its notes, not the label, id, space or comments before it
 test('measure ranges are editor positions past letters of several bytes', () => {
   const text = '/ é ü 🎵\nQ 0 2 M1 / ß\n4 M';
   const measures = [
-    { start: 0, from: 0, to: byteOf(text, text.indexOf('M1') + 1) },
-    { start: 50, from: byteOf(text, text.indexOf('M1') + 1), to: byteOf(text, text.length) },
+    { start: 0, from: byteOf(text, text.indexOf('Q')), to: byteOf(text, text.indexOf('M1') + 1) },
+    { start: 50, from: byteOf(text, text.indexOf('4 M')), to: byteOf(text, text.length) },
   ];
   const marked = measureRanges(text, measures).map((r) => text.slice(r.from, r.to));
   assert.deepEqual(marked, ['Q 0 2 M', '4 M']);
