@@ -1,0 +1,23 @@
+# nlohmann-json, the language server's JSON: a header-only library, compiled
+# into quintora-lsp (its notice is in the Debian copyright file and the ZIP's
+# THIRD-PARTY-NOTICES). Found once here, for the server and the fuzzer.
+#
+# Debian's package installs it for the system's compiler; the mingw-w64
+# cross build takes the same headers through a folder of their own, since
+# /usr/include itself would put glibc's headers before mingw-w64's.
+find_package(nlohmann_json 3.2 QUIET)
+if(NOT nlohmann_json_FOUND)
+    find_path(QUINTORA_NLOHMANN_JSON nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH
+              NO_DEFAULT_PATH)
+    if(NOT QUINTORA_NLOHMANN_JSON)
+        message(FATAL_ERROR "nlohmann/json.hpp not found: install nlohmann-json3-dev")
+    endif()
+    set(jsonRoot ${PROJECT_BINARY_DIR}/nlohmann-json)
+    if(NOT EXISTS ${jsonRoot}/nlohmann)
+        file(MAKE_DIRECTORY ${jsonRoot})
+        file(CREATE_LINK ${QUINTORA_NLOHMANN_JSON}/nlohmann ${jsonRoot}/nlohmann SYMBOLIC
+             COPY_ON_ERROR)
+    endif()
+    add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+    target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${jsonRoot})
+endif()
