@@ -21,3 +21,16 @@ if(NOT nlohmann_json_FOUND)
     add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
     target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${jsonRoot})
 endif()
+
+# The header and its version, for the notices.
+get_target_property(quintoraJsonIncludes nlohmann_json::nlohmann_json INTERFACE_INCLUDE_DIRECTORIES)
+find_file(QUINTORA_NLOHMANN_JSON_HEADER nlohmann/json.hpp PATHS ${quintoraJsonIncludes}
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(REAL_PATH ${QUINTORA_NLOHMANN_JSON_HEADER} quintoraJsonHeader)
+set(QUINTORA_NLOHMANN_JSON_HEADER ${quintoraJsonHeader} CACHE FILEPATH "nlohmann-json's header" FORCE)
+get_filename_component(quintoraJsonFolder ${quintoraJsonHeader} DIRECTORY)
+file(STRINGS ${quintoraJsonFolder}/detail/abi_macros.hpp quintoraJsonVersion
+     REGEX "^#define NLOHMANN_JSON_VERSION_(MAJOR|MINOR|PATCH) +[0-9]+")
+string(REGEX REPLACE "[^;]*_(MAJOR|MINOR|PATCH) +([0-9]+)[^;]*" "\\2" quintoraJsonVersion
+       "${quintoraJsonVersion}")
+string(REPLACE ";" "." QUINTORA_NLOHMANN_JSON_VERSION "${quintoraJsonVersion}")
