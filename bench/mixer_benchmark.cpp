@@ -30,7 +30,7 @@ using testing::FrameSpec;
 void renderBenchmark(benchmark::State& state, const ScoreArena& arena) {
     SoundTables tables;
     buildSoundTables(defaultWaveDefinitions, tables);
-    const std::uint64_t words = scoreLengthInWords(arena, tables);
+    const std::uint64_t words = testing::modelLength(arena, tables);
     TestDeviceOptions options;
     options.recordCalls = false;
     options.keepWords = false;

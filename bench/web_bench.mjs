@@ -33,7 +33,8 @@ await mixingPage.waitForSelector('body[data-ready=yes]');
 const mixing = await mixingPage.evaluate(
   async ({ score, count }) => {
     const { default: create } = await import('./quintora_engine.mjs');
-    const { render } = await import('./quintora.js');
+    const { render, engineLayout } = await import('./quintora.js');
+    const { run: runRecord, mode } = await engineLayout();
     const m = await create();
     const bytes = Uint8Array.from(atob(score), (c) => c.charCodeAt(0));
     const input = m._quintoraAllocate(bytes.length);
@@ -43,9 +44,9 @@ const mixing = await mixingPage.evaluate(
     let words = 0;
     for (let i = 0; i < count; i += 1) {
       let t = performance.now();
-      const record = m._quintoraRun(input, bytes.length, 2);
+      const record = m._quintoraRun(input, bytes.length, mode.discard);
       discard.push(performance.now() - t);
-      words = new Uint32Array(m.HEAPU8.buffer, record, 17)[11];
+      words = new Uint32Array(m.HEAPU8.buffer, record, runRecord.size)[runRecord.fields.totalWordsLow[0]];
       t = performance.now();
       const r = await render(bytes);
       whole.push(performance.now() - t);

@@ -6,6 +6,7 @@
 / second, notes tied over the bar line (two equal notes without ' join),
 / a key signature with a sharp, tempo changes by part.
 / length: 1:19
+/ voices: 4
 
 / The tune is written in G major (K1#); <2 lowers the whole score by two
 / semitones, so the first verse sounds in F. 79 quarter notes a minute.

@@ -7,6 +7,7 @@
 / ordinary note among them (+), the downward mode (@), a repeat group inside
 / one voice's measure, every length letter from W to X, layouts Z4, Z5, Z8.
 / length: 0:39
+/ voices: 5
 
 / Waveforms: A a bright arpeggio, E a soft noise (seed 0001, taps 8016,
 / level 6) for the shaker. "JDT5" reads one digit and leaves D as it is;

@@ -5,6 +5,7 @@
 / voice layout Z0 to Z9 (the round moves around the two channels as the
 / voices come and go), repeat groups, anonymous parts, all five voices.
 / length: 0:44
+/ voices: 5
 
 / F major, 130 quarter notes a minute. Voice 2 an octave up, voice 3 an
 / octave down, voice 4 two octaves down; voice 5 is the drone.

@@ -5,6 +5,7 @@
 / (@) for the bass with + for a note above, dotted notes, parts replayed with
 / a slower tempo for the last line, a pickup measure.
 / length: 0:59
+/ voices: 3
 
 / Three waveforms of our own: a soft, recorder-like melody (A), a bright
 / plucked string with many harmonics (B), a round bass (D). The last

@@ -7,6 +7,7 @@
 / puts the right hand on the left channel and the left hand on the right
 / (Z1).
 / length: 0:48
+/ voices: 2
 
 / A harpsichord-like waveform with many strong harmonics.
 JASACB97543D

@@ -7,6 +7,7 @@
 / accidentals apart, a natural (%), voices 1 and 5 on the left (Z6), a part
 / replayed with another waveform.
 / length: 0:55
+/ voices: 5
 
 / Waveforms: A a brassy lead, B (default) the bass, C and D (defaults) the
 / chords, E noise from a 16-bit shift register (seed 0001, taps B400,

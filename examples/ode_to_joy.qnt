@@ -5,6 +5,7 @@
 / choice (Y), dotted notes, detached repeated notes, an accidental that lasts
 / to the bar line, bar labels and comments.
 / length: 0:53
+/ voices: 5
 
 / D major, about 115 quarter notes a minute, voices 1 and 2 on the left and
 / 3 to 5 on the right. Voice 4 (bass) sounds an octave lower, voice 5 (the

@@ -4,6 +4,7 @@
 / Shows: notes as degrees, lengths, voices, voice transposition, a repeat
 / group, a part that is replayed, bar labels and comments.
 / length: 0:28
+/ voices: 3
 
 / A quarter note lasts 0.58 seconds (=A0); voice 1 sounds an octave higher
 / (U+7), voice 2 an octave lower (U7). The M ends this set-up "measure",

@@ -4,18 +4,22 @@
 / verse counts quarter notes, the march counts half notes with NH), a part
 / replayed with another waveform, staccato off-beats, an accidental (D&)
 / that holds for the rest of its measure.
-/ length: 1:09
+/ length: 1:15
+/ voices: 5
 
-/ E-flat major: B&, E& and A& from the first bar line on. Voice 2 doubles
-/ the tune an octave lower (U7), voice 3 is the bass (U7).
+/ E-flat major: B&, E& and A& from the first bar line on. In the marches
+/ voice 2 doubles the tune an octave lower (U7); in the verse it rests under
+/ held chords. Voice 3 is the bass (U7).
 K3& V2 U7 V3 U7
 M
 
 / The verse, slow and free: 79 quarter notes a minute, held chords.
 / Degrees from C4: 2 is E&4, 4 G4, 5 A&4, 6 B&4; -1 B&3, -3 G3.
+/ Bars 1 and 2 are played twice: the second time they are bars 3 and 4.
 =D0 NQ
-( Q $ 2 4 5   V3 W 2    V4 W -1   V5 W -3   M1 / "Oh when the"
-  W 6         V3 W 2    V4 W -1   V5 W -3   M2 / "saints" )1
+( Q $ 2 4 5   V3 W 2    V4 W -1   V5 W -3   M1 / "Oh when the", then "go march-ing"
+  W 6         V3 W 2    V4 W -1   V5 W -3   M2 / "saints", then "in"
+)1
 Q $ 2 4 5     V3 W 2    V4 W -1   V5 W -3   M5 / "Oh when the"
 H 6 4         V3 W 2    V4 W -1   V5 W -3   M6 / "saints go"
 H 2 4         V3 W 2    V4 W -1   V5 W -3'  M7 / "march-ing"

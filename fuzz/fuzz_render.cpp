@@ -20,6 +20,7 @@
 #include "audio/wave_output.h"
 #include "compiler/compile_error.h"
 #include "compiler/compile_score.h"
+#include "compiler/score_map_builder.h"
 #include "driver/score_text.h"
 #include "part_list_check.h"
 #include "support/test_wave_device.h"
@@ -190,8 +191,11 @@ void checkCalls(const quintora::TestWaveDevice& device, std::uint64_t words, boo
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> text = quintora::makeScoreText(std::span(data, size));
     std::unique_ptr<quintora::CompiledScore> compilation;
+    std::unique_ptr<quintora::ScoreMap> map;
     try {
-        compilation = quintora::compileScore(text);
+        quintora::MappedScore mapped = quintora::compileScoreWithMap(text);
+        compilation = std::move(mapped.score);
+        map = std::move(mapped.map);
     } catch (const quintora::CompileError&) {
         return 0;  // fuzz_compile checks the errors
     }
@@ -204,8 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quintora::buildSoundTables(compilation->waveDefinitions, *tables);
 
     const std::uint64_t words = boundedLength(compilation->arena, *tables);
-    if (words <= wordCap && quintora::scoreLengthInWords(compilation->arena, *tables) != words) {
-        fail("scoreLengthInWords differs from the frames");
+    if (words <= wordCap && map->totalWords() != words) {
+        fail("the score map's length differs from the frames");
     }
 
     const Setting setting = settingFor(size);

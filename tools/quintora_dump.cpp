@@ -21,31 +21,16 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "compiler/score_map.h"
 #include "driver/run_program.h"
 #include "score/sound_format.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
 namespace {
-
-std::string pitchName(std::uint8_t pitch) {
-    static constexpr const char* semitones[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                  "F#", "G",  "G#", "A",  "A#", "B"};
-    if (pitch == 0) {
-        return "-";
-    }
-    if (pitch <= 72) {
-        const int n = pitch - 1;
-        return std::string(semitones[n % 12]) + std::to_string(1 + n / 12);
-    }
-    // Appended rather than joined with operator+, which g++ 12 flags with a
-    // false -Wrestrict warning in optimised builds.
-    std::string name = pitch <= 88 ? "fix" : "?";  // "?": no frame the compiler writes
-    name.append(std::to_string(pitch));
-    return name;
-}
 
 std::string waveName(std::uint8_t wave) {
     if (wave < waveCount) {
@@ -79,7 +64,8 @@ void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundT
                 end, frames, ticks, samples, static_cast<double>(samples) / sampleRate);
 }
 
-RenderOutcome printPartList(const CompiledScore& score, const SoundTables& tables) {
+RenderOutcome printPartList(const CompiledScore& score, const SoundTables& tables,
+                            const ScoreMap&) {
     const ScoreArena& arena = score.arena;
     const std::vector<PartEntry> list(arena.parts().begin(), arena.parts().end());
     // The slot reserved after the last close is never filled: it is not used.
@@ -117,6 +103,98 @@ RenderOutcome printPartList(const CompiledScore& score, const SoundTables& table
     return RenderOutcome::Finished;
 }
 
+// --map: the score map, one line per record (docs/man/quintora-dump.1 is
+// its definition). Fields are "key=value", in a fixed order; a text range is
+// "text=LINE:COLUMN-LINE:COLUMN bytes=FROM-TO", the end excluded.
+void printRange(const TextRange& range) {
+    std::printf(" text=%" PRIu32 ":%" PRIu32 "-%" PRIu32 ":%" PRIu32 " bytes=%" PRIu32 "-%" PRIu32,
+                range.from.line, range.from.column, range.to.line, range.to.column, range.from.byte,
+                range.to.byte);
+}
+
+// A label's bytes, with what could break the line or the field escaped.
+std::string shownName(std::string_view name) {
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F || byte == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+void printLabel(const ScoreMap& map, std::uint32_t index) {
+    const MapLabel& label = map.labels()[index];
+    std::printf("label index=%" PRIu32 " measure=%" PRIu32 " name=%s", index, label.measure,
+                shownName(map.labelName(label)).c_str());
+    printRange(label.text);
+    std::printf("\n");
+}
+
+RenderOutcome printMap(const CompiledScore&, const SoundTables&, const ScoreMap& map) {
+    std::printf("map words=%" PRIu64 " parts=%zu measures=%zu notes=%zu events=%" PRIu64
+                " labels=%zu references=%zu\n",
+                map.totalWords(), map.parts().size(), map.measures().size(), map.notes().size(),
+                map.noteEventCount(), map.labels().size(), map.references().size());
+    for (std::uint32_t p = 0; p < map.parts().size(); ++p) {
+        const MapPart& part = map.parts()[p];
+        std::printf("part index=%" PRIu32 " header=%" PRIu32 " id=%02X number=%" PRIu32
+                    " start=%" PRIu64 " words=%" PRIu64 " ticks=%" PRIu64
+                    " tempo=%d unit=%d waves=",
+                    p, part.header, part.id, part.number, part.start, part.words, part.ticks,
+                    part.tempo, part.tempoUnit);
+        for (const std::uint8_t wave : part.waves) {
+            std::printf("%s", waveName(wave).c_str());
+        }
+        std::printf(" owner=%" PRIu32, part.owner);
+        printRange(part.text);
+        std::printf("\n");
+        for (std::uint32_t r = 0; r < map.references().size(); ++r) {
+            const MapReference& reference = map.references()[r];
+            if (reference.part == p) {
+                std::printf("reference index=%" PRIu32 " id=%02X target=%" PRIu32 " part=%" PRIu32,
+                            r, reference.id, reference.target, reference.part);
+                printRange(reference.text);
+                std::printf("\n");
+            }
+        }
+        for (const MapMeasure& measure : map.measuresOf(part)) {
+            const auto index = static_cast<std::uint32_t>(&measure - map.measures().data());
+            std::printf("measure index=%" PRIu32 " part=%" PRIu32 " start=%" PRIu64
+                        " words=%" PRIu64 " ticks=%" PRIu32,
+                        index, p, map.startOf(part, measure),
+                        std::uint64_t{measure.ticks} * part.wordsPerTick, measure.ticks);
+            printRange(measure.text);
+            std::printf("\n");
+            if (measure.label != noIndex) {
+                printLabel(map, measure.label);
+            }
+            for (std::uint32_t n = measure.firstNote; n < measure.endNote; ++n) {
+                const NoteEvent event = map.noteEvent(p, map.notes()[n]);
+                std::printf("note part=%" PRIu32 " measure=%" PRIu32 " voice=%d slot=%d pitch=%s",
+                            event.part, event.measure, event.voice + 1, event.slot,
+                            pitchName(event.pitch).c_str());
+                if (event.pitch <= 72) {
+                    std::printf(" semitone=%d", event.pitch);
+                } else {
+                    std::printf(" semitone=-");
+                }
+                std::printf(" hz=%.3f wave=%s start=%" PRIu64 " words=%" PRIu32,
+                            pitchFrequency(event.pitch), waveName(event.wave).c_str(), event.start,
+                            event.words);
+                printRange(event.text);
+                std::printf("\n");
+            }
+        }
+    }
+    return RenderOutcome::Finished;
+}
+
 }  // namespace
 }  // namespace quintora
 
@@ -124,8 +202,13 @@ int main(int argc, char** argv) {
     quintora::ProgramSetup setup;
     setup.name = "quintora-dump";
     setup.argumentCount = 2;
-    setup.usage = "quintora-dump SCORE";
+    setup.usage = "quintora-dump [--map] SCORE";
     setup.showBannerAndEcho = false;
     setup.useScore = quintora::printPartList;
+    if (argc == 3 && std::string_view(argv[1]) == "--map") {
+        setup.useScore = quintora::printMap;
+        argv[1] = argv[0];  // the score becomes the one argument
+        return quintora::runProgram(argc - 1, argv + 1, setup);
+    }
     return quintora::runProgram(argc, argv, setup);
 }

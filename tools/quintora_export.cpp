@@ -4,21 +4,27 @@
 // the disk allows: no pacing, no keyboard.
 #include "audio/export_signals.h"
 #include "audio/file_wave_device.h"
+#include "driver/program_arguments.h"
 #include "driver/run_program.h"
 
 int main(int argc, char** argv) {
     // Ctrl-C, a kill or a closed terminal leave no hidden temporary file,
     // and a closed standard output does not stop the export.
     quintora::setUpExportSignals();
+    const std::vector<std::string> arguments = quintora::programArguments(argc, argv);
     quintora::ProgramSetup setup;
     setup.name = "quintora-export";
     setup.argumentCount = 3;
     setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
-    setup.useScore = [argv](const quintora::CompiledScore& score,
-                            const quintora::SoundTables& tables) {
-        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables),
-                                        argv[1]);
+    // A device is refused before the score is read, not once the sound is made.
+    setup.checkArguments = [](const std::vector<std::string>& given) {
+        return quintora::refuseUnusableSoundFileName(given[2]);
+    };
+    setup.useScore = [&arguments](const quintora::CompiledScore& score,
+                                  const quintora::SoundTables& tables,
+                                  const quintora::ScoreMap& map) {
+        quintora::FileWaveDevice device(arguments[2], map.totalWords(), arguments[1]);
         return quintora::exportScore(score.arena, tables, device);
     };
-    return quintora::runProgram(argc, argv, setup);
+    return quintora::runProgram(arguments, setup);
 }

@@ -8,7 +8,7 @@ namespace quintora {
 // leaves no half-written file behind. One file at a time: the export writes
 // one. One platform file implements it.
 
-// `path` is the file to remove should the process be ended now; replaces
+// `path` (UTF-8) is the file to remove should the process be ended now; replaces
 // any earlier one. A path too long to keep is not kept.
 void noteUnfinishedFile(const char* path);
 

@@ -1,17 +1,20 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "audio/export_signals.h"
+#include "audio/windows_text.h"
 
 namespace quintora {
 
 namespace {
 
 // Written by the thread that makes the file while `noted` is false, read by
-// the control handler (a thread of the system's) only while it is true.
-char unfinishedPath[MAX_PATH * 4];
+// the control handler (a thread of the system's) only while it is true. Wide,
+// as DeleteFileW takes it, and as long as a path in the long form may be.
+wchar_t unfinishedPath[32768];
 std::atomic<bool> noted{false};
 
 // Ctrl-C, Ctrl-Break, a closing console, logging off, shutting down: the
@@ -26,7 +29,7 @@ BOOL WINAPI removeAndEnd(DWORD event) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             if (noted.load(std::memory_order_acquire)) {
-                DeleteFileA(unfinishedPath);
+                DeleteFileW(unfinishedPath);
             }
             ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
         default:
@@ -38,9 +41,9 @@ BOOL WINAPI removeAndEnd(DWORD event) {
 
 void noteUnfinishedFile(const char* path) {
     noted.store(false, std::memory_order_release);
-    const std::size_t length = std::strlen(path);
-    if (length < sizeof unfinishedPath) {
-        std::memcpy(unfinishedPath, path, length + 1);
+    const std::wstring wide = wideText(path);
+    if (wide.size() < std::size(unfinishedPath)) {
+        std::wmemcpy(unfinishedPath, wide.c_str(), wide.size() + 1);
         noted.store(true, std::memory_order_release);
     }
 }

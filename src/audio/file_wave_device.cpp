@@ -3,8 +3,6 @@
 #include <sndfile.h>
 #include <strings.h>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "audio/keyboard.h"
@@ -17,9 +15,10 @@ namespace quintora {
 namespace {
 
 // libsndfile reports a failed system call as "System error : ..."; the
-// system's own text says it plainer.
-std::string writeError(SNDFILE* file, int savedErrno) {
-    return savedErrno != 0 ? std::strerror(savedErrno) : sf_strerror(file);
+// system's own text says it plainer. Read at once after the failed call.
+std::string writeError(SNDFILE* file) {
+    std::string system = OutputFile::systemErrorText();
+    return !system.empty() ? system : sf_strerror(file);
 }
 
 }  // namespace
@@ -88,9 +87,9 @@ void FileStream::discard() {
 }
 
 Status FileStream::open(const WaveFormat& format) {
-    if (!out_.open(path_, scorePath_)) {
+    if (Status opened = out_.open(path_, scorePath_); !opened) {
         failed_ = true;
-        return deviceError(out_.error());
+        return opened;
     }
     SF_INFO info{};
     info.samplerate = static_cast<int>(format.samplesPerSecond);
@@ -108,10 +107,10 @@ Status FileStream::open(const WaveFormat& format) {
             break;
     }
     // The descriptor stays ours, so that closing it is checked too.
-    errno = 0;
+    OutputFile::clearSystemError();
     file_ = sf_open_fd(out_.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
-        return fail(writeError(nullptr, errno));
+        return fail(writeError(nullptr));
     }
     return {};
 }
@@ -122,7 +121,7 @@ Status FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
         // WAV whose sizes would wrap.
         return fail("the sound is longer than a WAV file can hold");
     }
-    errno = 0;
+    OutputFile::clearSystemError();
     sf_count_t done = 0;
     const auto size = static_cast<sf_count_t>(bytes.size());
     if (kind_ == SoundFileKind::Flac) {
@@ -138,7 +137,7 @@ Status FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
         done = sf_write_raw(file_, bytes.data(), size);
     }
     if (done != size) {
-        return fail(writeError(file_, errno));
+        return fail(writeError(file_));
     }
     bytesWritten_ += bytes.size();
     if (kind_ != SoundFileKind::Flac) {
@@ -151,7 +150,7 @@ Status FileStream::close() {
     if (file_ == nullptr) {
         return failed_ ? deviceError("cannot write " + path_) : Status{};
     }
-    errno = 0;
+    OutputFile::clearSystemError();
     if (kind_ == SoundFileKind::Flac && bytesWritten_ == 0) {
         // libsndfile starts the FLAC encoder, which writes the stream's
         // header, at the first samples: with none, the file would stay empty.
@@ -163,12 +162,12 @@ Status FileStream::close() {
     const int status = sf_close(file_);
     file_ = nullptr;
     if (status != 0) {
-        const int saved = errno;
-        return fail(saved != 0 ? std::strerror(saved) : sf_error_number(status));
+        const std::string system = OutputFile::systemErrorText();
+        return fail(!system.empty() ? system : sf_error_number(status));
     }
-    if (!out_.finish()) {
+    if (Status done = out_.finish(); !done) {
         failed_ = true;
-        return deviceError(out_.error());
+        return done;
     }
     finished.store(true);
     return {};
@@ -177,7 +176,8 @@ Status FileStream::close() {
 FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords, std::string scorePath,
                                std::uint64_t wavLimit)
     : FileWaveDevice(std::make_unique<FileStream>(
-          path, std::move(scorePath), chooseSoundFileKind(path, 2 * expectedWords, wavLimit),
+          path, std::move(scorePath),
+          chooseSoundFileKind(OutputFile::createdName(path), 2 * expectedWords, wavLimit),
           wavLimit)) {}
 
 FileWaveDevice::FileWaveDevice(std::unique_ptr<FileStream>&& stream)
@@ -189,6 +189,13 @@ FileWaveDevice::FileWaveDevice(const FileStream* stream, std::unique_ptr<FileStr
 
 bool FileWaveDevice::finished() const {
     return finished_->load();
+}
+
+Status refuseUnusableSoundFileName(const std::string& path) {
+    if (std::string refused = OutputFile::refusedName(path); !refused.empty()) {
+        return deviceError(std::move(refused));
+    }
+    return {};
 }
 
 Result<RenderOutcome> exportScore(const ScoreArena& arena, const SoundTables& tables,

@@ -20,7 +20,8 @@ enum class SoundFileKind : std::uint8_t {
 inline constexpr std::uint64_t plainWavDataLimit = 0xFFFFFFFFull - 4096;
 
 // Which file `path` asks for: FLAC when it ends in ".flac" (any case), else
-// WAV, or RF64 when `dataBytes` pass `wavLimit`.
+// WAV, or RF64 when `dataBytes` pass `wavLimit`. The device asks it of the
+// name the system creates (OutputFile::createdName).
 SoundFileKind chooseSoundFileKind(const std::string& path, std::uint64_t dataBytes,
                                   std::uint64_t wavLimit = plainWavDataLimit);
 
@@ -35,7 +36,7 @@ class FileStream;
 // failure, the target is untouched and the temporary file is removed.
 class FileWaveDevice final : public StreamingWaveDevice {
 public:
-    // `expectedWords`: how many words the score lasts (scoreLengthInWords),
+    // `expectedWords`: how many words the score lasts (the score map's totalWords),
     // known before the first block so the container is chosen up front.
     // `scorePath`: the score's file, which the open refuses to write over,
     // whatever name `path` gives it.
@@ -54,6 +55,11 @@ private:
     SoundFileKind kind_;
     const std::atomic<bool>* finished_;
 };
+
+// Refuses, before any work, a `path` whose name alone shows that it can take
+// no sound file (on Windows a device: CON, NUL, \\.\...): the error that
+// the device's open would give.
+Status refuseUnusableSoundFileName(const std::string& path);
 
 // Writes the whole score into `device`, as fast as it takes it (no keyboard).
 // An error when the file was not written whole, with the reason.

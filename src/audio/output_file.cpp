@@ -10,10 +10,9 @@ OutputFile::~OutputFile() {
     discard();
 }
 
-bool OutputFile::fail(std::string why) {
-    error_ = "cannot write " + path_ + ": " + std::move(why);
+Error OutputFile::fail(std::string why) {
     discard();
-    return false;
+    return deviceError("cannot write " + path_ + ": " + std::move(why));
 }
 
 }  // namespace quintora

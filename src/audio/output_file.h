@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/result.h"
+
 namespace quintora {
 
 // The file a sound is written to, as the system sees it: a descriptor to
@@ -24,13 +26,31 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Opens `path` for writing. False, with error() saying why for a person,
-    // when it cannot or must not be written: a folder, a pipe or a terminal
+    // "cannot write PATH: why" when the name alone shows that `path` can take
+    // no sound file (on Windows a device: CON, NUL, COM1, \\.\...), for
+    // refusing it before any work; empty when open() is to tell.
+    static std::string refusedName(const std::string& path);
+
+    // The name that opening `path` creates: Windows drops trailing dots and
+    // spaces ("a.flac." makes a.flac). The kind of sound file is chosen by it.
+    static std::string createdName(const std::string& path);
+
+    // Before a call that writes through descriptor(): forgets the system's
+    // last error on this thread, so that a failure is told by its own.
+    static void clearSystemError();
+
+    // Why the system failed the last write on this thread, in its plain
+    // words; empty when it said nothing (the library that wrote then has
+    // its own words).
+    static std::string systemErrorText();
+
+    // Opens `path` for writing. An error saying why for a person when it
+    // cannot or must not be written: a folder, a pipe or a terminal
     // (a sound file's header is finished at its start once the sound is
     // written, which needs a file that can seek), or the same file as `keep`
     // (the score the sound is made from) under any name. Nothing is created
     // before every check has passed.
-    bool open(const std::string& path, const std::string& keep = {});
+    Status open(const std::string& path, const std::string& keep = {});
 
     // The descriptor to write through; valid after a successful open().
     int descriptor() const { return descriptor_; }
@@ -40,27 +60,25 @@ public:
     // gigabytes of unwritten pages. Its result does not matter.
     void startWriteBack(std::uint64_t bytes);
 
-    // Closes the descriptor and puts the file in place of its name. False,
-    // with error(), when either failed; the name then keeps what it had.
-    bool finish();
+    // Closes the descriptor and puts the file in place of its name. An error
+    // when either failed; the name then keeps what it had.
+    Status finish();
 
     // Gives up: closes the descriptor and removes a temporary file. Safe to
     // call at any time, and more than once.
     void discard();
 
-    const std::string& error() const { return error_; }
-
 private:
-    bool openInPlace();
-    bool openTemporary();
-    bool fail(std::string why);
+    Status openInPlace();
+    Status openTemporary();
+    // Gives up (discard()) with "cannot write PATH: why".
+    Error fail(std::string why);
 
     std::string path_;  // as given, for messages
     std::string tempPath_;
     std::string finalPath_;  // what the temporary file is renamed to
     int descriptor_ = -1;
     std::uint64_t bytesFlushed_ = 0;
-    std::string error_;
 };
 
 }  // namespace quintora

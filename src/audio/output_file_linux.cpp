@@ -102,9 +102,25 @@ std::string refusalFor(mode_t type) {
 
 }  // namespace
 
-bool OutputFile::open(const std::string& path, const std::string& keep) {
+// A name here is its bytes, and what it names only open() can tell.
+std::string OutputFile::refusedName(const std::string&) {
+    return {};
+}
+
+std::string OutputFile::createdName(const std::string& path) {
+    return path;
+}
+
+void OutputFile::clearSystemError() {
+    errno = 0;
+}
+
+std::string OutputFile::systemErrorText() {
+    return errno != 0 ? std::strerror(errno) : std::string();
+}
+
+Status OutputFile::open(const std::string& path, const std::string& keep) {
     path_ = path;
-    error_.clear();
 
     struct stat existing {};
 
@@ -130,16 +146,16 @@ bool OutputFile::open(const std::string& path, const std::string& keep) {
             return openInPlace();
         }
     }
-    if (!openTemporary()) {
-        return false;
+    if (Status opened = openTemporary(); !opened) {
+        return opened;
     }
     if (exists) {
         takeOwnerAndMode(descriptor_, existing);
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::openInPlace() {
+Status OutputFile::openInPlace() {
     // A device such as /dev/null is written as it is: no temporary file and
     // no rename, which would put a regular file in its place.
     const int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -152,10 +168,10 @@ bool OutputFile::openInPlace() {
             "a device that cannot seek cannot take a sound file, whose header is "
             "completed last; name a file");
     }
-    return true;
+    return {};
 }
 
-bool OutputFile::openTemporary() {
+Status OutputFile::openTemporary() {
     finalPath_ = followLinks(path_);
     // The temporary file sits beside the target so that the final rename
     // stays on one file system.
@@ -184,8 +200,7 @@ bool OutputFile::openTemporary() {
     if (fd < 0) {
         const int saved = errno;
         forgetUnfinishedFile();
-        error_ = "cannot create a file in " + folder + ": " + std::strerror(saved);
-        return false;
+        return deviceError("cannot create a file in " + folder + ": " + std::strerror(saved));
     }
     tempPath_ = name;
     descriptor_ = fd;
@@ -194,7 +209,7 @@ bool OutputFile::openTemporary() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    return true;
+    return {};
 }
 
 void OutputFile::startWriteBack(std::uint64_t bytes) {
@@ -206,7 +221,7 @@ void OutputFile::startWriteBack(std::uint64_t bytes) {
     }
 }
 
-bool OutputFile::finish() {
+Status OutputFile::finish() {
     const int closed = ::close(descriptor_);
     descriptor_ = -1;
     if (closed != 0) {
@@ -221,7 +236,7 @@ bool OutputFile::finish() {
         forgetUnfinishedFile();
         tempPath_.clear();
     }
-    return true;
+    return {};
 }
 
 void OutputFile::discard() {

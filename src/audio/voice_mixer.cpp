@@ -134,21 +134,4 @@ Result<RenderOutcome> renderScore(const ScoreArena& arena, const SoundTables& ta
     return RenderOutcome::Finished;
 }
 
-std::uint64_t partLengthInWords(const ScoreArena& arena, const SoundTables& tables,
-                                const PartHeader& header) {
-    std::uint64_t words = 0;
-    for (const FrameEntry& entry : arena.frames(header)) {
-        words += frameWords(tables, header, entry.frame);
-    }
-    return words;
-}
-
-std::uint64_t scoreLengthInWords(const ScoreArena& arena, const SoundTables& tables) {
-    std::uint64_t words = 0;
-    for (const PartEntry& part : arena.parts()) {
-        words += partLengthInWords(arena, tables, part.header);
-    }
-    return words;
-}
-
 }  // namespace quintora

@@ -19,11 +19,4 @@ enum class RenderOutcome { Finished, KeyAbort };
 Result<RenderOutcome> renderScore(const ScoreArena& arena, const SoundTables& tables,
                                   WaveOutput& output);
 
-// Number of output words one part's frames last, as the mixer plays them.
-std::uint64_t partLengthInWords(const ScoreArena& arena, const SoundTables& tables,
-                                const PartHeader& header);
-
-// Number of output words the whole score lasts (a pre-pass, no sound).
-std::uint64_t scoreLengthInWords(const ScoreArena& arena, const SoundTables& tables);
-
 }  // namespace quintora

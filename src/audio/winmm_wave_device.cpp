@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/keyboard.h"
+#include "audio/windows_error.h"
 
 namespace quintora {
 
@@ -23,6 +24,9 @@ constexpr std::size_t systemBlockBytes = 65536;
 constexpr int blocksAtOpening = 2;
 
 Error callFailed(const char* call, MMRESULT result) {
+    if (std::string plain = waveOutputErrorText(result); !plain.empty()) {
+        return deviceError(std::move(plain));
+    }
     char text[MAXERRORLENGTH] = {};
     if (waveOutGetErrorTextA(result, text, sizeof text) != MMSYSERR_NOERROR || text[0] == '\0') {
         return deviceError(std::string(call) + " failed (error " + std::to_string(result) + ")");

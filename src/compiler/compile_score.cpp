@@ -16,6 +16,9 @@ constexpr std::uint8_t flatOrder[7] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
 void openRepeat(Compilation& c) {
     c.state.repeatCount = -1;
     c.state.repeatStart = c.reader.readPos;
+    if (c.observer != nullptr) {
+        c.observer->repeatOpened(c.reader.readPos);
+    }
 }
 
 // ")" d: the digit is read on every pass. Only the read position jumps back;
@@ -29,6 +32,10 @@ void closeRepeat(Compilation& c) {
     if (state.repeatCount != 0) {
         --state.repeatCount;
         c.reader.readPos = state.repeatStart;
+        if (c.observer != nullptr) {
+            c.marks.measureFrom = Compilation::TextMarks::none;  // it goes on from there
+            c.observer->readJumped(state.repeatStart);
+        }
     }
 }
 
@@ -60,17 +67,31 @@ void setKeySignature(Compilation& c) {
 // written directly behind "M" is skipped as part of it.
 void measureBar(Compilation& c) {
     CompilerState& state = c.state;
+    c.marks.lastStart = c.marks.tokenStart;  // the bar line ends its measure
+    c.marks.lastRead = c.reader.readPos;
     buildFrames(c);
     if ((state.optionFlags & 2) == 0) {
         state.measureAccidentals.fill(state.keySignature);
     }
     state.optionFlags = static_cast<std::uint8_t>(state.optionFlags & ~2u);
+    const std::size_t labelFrom = c.reader.readPos;
     for (;;) {
         const std::uint8_t next = c.reader.peekChar();
         if (next == ' ' || next == '\n' || next == endMark) {
             break;
         }
         c.reader.nextChar();
+    }
+    if (c.observer != nullptr && c.reader.readPos > labelFrom) {
+        c.observer->labelRead({labelFrom, c.reader.readPos});
+    }
+}
+
+// A "P" or "R" opens the next part's text at itself.
+void openPartText(Compilation& c) {
+    if (c.observer != nullptr) {
+        c.marks.partFrom = c.marks.tokenStart;
+        c.observer->partOpened(c.marks.tokenStart);
     }
 }
 
@@ -119,6 +140,7 @@ void setTempoUnit(Compilation& c) {
 // "P" (space | line end | id): closes the part, then names the next one.
 void startPart(Compilation& c) {
     closePart(c);
+    openPartText(c);
     const std::uint8_t next = c.reader.peekChar();
     if (next == ' ' || next == '\n') {
         c.state.partId = 0;  // anonymous; the character stays for the main loop
@@ -134,12 +156,32 @@ void startPart(Compilation& c) {
 // "R" id: closes the part, then opens a reference to an earlier part's frames.
 void replayPart(Compilation& c) {
     closePart(c);
+    openPartText(c);
     const std::uint8_t id = c.reader.readHexByte();
     const std::optional<std::uint32_t> found = id == 0 ? std::nullopt : c.arena.findPart(id);
     if (!found) {
         c.reader.compileError(CompileErrorCode::BadPartId);
     }
     c.state.partFrames = c.arena.header(*found).frames;
+    if (c.observer != nullptr) {
+        c.observer->referenceRead({c.marks.tokenStart, c.reader.readPos}, id, *found);
+    }
+}
+
+// A token begins at the character just read: it opens the part's and the
+// measure's text when they have none yet. "P" and "R" open no measure; they
+// end one.
+void markToken(Compilation& c, std::uint8_t ch) {
+    Compilation::TextMarks& marks = c.marks;
+    marks.tokenStart = c.reader.readPos - 1;
+    if (marks.partFrom == Compilation::TextMarks::none) {
+        marks.partFrom = marks.tokenStart;
+        c.observer->partOpened(marks.tokenStart);
+    }
+    if (marks.measureFrom == Compilation::TextMarks::none && ch != 'P' && ch != 'R') {
+        marks.measureFrom = marks.tokenStart;
+        c.observer->measureOpened(marks.tokenStart);
+    }
 }
 
 // "U" [+|-] d: per-voice shift in scale steps, downward without a sign.
@@ -191,19 +233,25 @@ void Compilation::run() {
 
     for (;;) {
         const std::uint8_t ch = reader.nextChar();
+        // What is no token: the end, white space and comments.
+        if (ch == endMark) {
+            closePart(c);  // an open repeat group is simply dropped
+            result_.waveDefinitions = state.waveDefinitions;
+            return;
+        }
+        if (ch == ' ' || ch == '\r') {
+            continue;
+        }
+        if (ch == '/') {  // comment to the end of the line
+            while (reader.peekChar() != '\n' && reader.peekChar() != endMark) {
+                reader.nextChar();
+            }
+            continue;
+        }
+        if (observer != nullptr) {
+            markToken(c, ch);
+        }
         switch (ch) {
-            case endMark:
-                closePart(c);  // an open repeat group is simply dropped
-                result_.waveDefinitions = state.waveDefinitions;
-                return;
-            case '\r':
-            case ' ':
-                break;
-            case '/':  // comment to the end of the line
-                while (reader.peekChar() != '\n' && reader.peekChar() != endMark) {
-                    reader.nextChar();
-                }
-                break;
             case '(':
                 openRepeat(c);
                 break;
@@ -295,6 +343,12 @@ void Compilation::run() {
                 break;
             default:
                 readNote(c, ch);  // a note, a rest, or error 2
+        }
+        // After a jump back the token read last lies ahead; its end is no
+        // end of what comes next.
+        if (observer != nullptr && reader.readPos > marks.tokenStart) {
+            marks.lastStart = marks.tokenStart;
+            marks.lastRead = reader.readPos;
         }
     }
 }

@@ -5,25 +5,13 @@
 #include <span>
 
 #include "compiler/compile_error.h"
+#include "compiler/compile_observer.h"
 #include "compiler/compiler_state.h"
 #include "compiler/notes.h"
 #include "compiler/score_reader.h"
 #include "score/compiled_score.h"
 
 namespace quintora {
-
-struct Compilation;
-
-// Told of every measure as its frames are written, for a tool that follows
-// the text while the score plays (the browser's editor). `firstFrame` and
-// `endFrame` are the arena offsets of the frames just written; the reader
-// stands at the bar line or part boundary that ended the measure.
-class MeasureObserver {
-public:
-    virtual ~MeasureObserver() = default;
-    virtual void measureBuilt(const Compilation& compilation, std::uint32_t firstFrame,
-                              std::uint32_t endFrame) = 0;
-};
 
 // The compiler's working state for one score text. It lives only while that
 // text is compiled; what outlives it is the CompiledScore it writes into.
@@ -38,7 +26,22 @@ struct Compilation {
     VoiceBuffers voices;
     ScoreArena& arena;
     // Optional; compiling is the same with or without one.
-    MeasureObserver* measureObserver = nullptr;
+    CompileObserver* observer = nullptr;
+
+    // Where the tokens the observer is told of lie; kept only with an observer.
+    struct TextMarks {
+        static constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::size_t tokenStart = 0;      // the token being read
+        std::size_t lastStart = 0;       // the last token read before it began here
+        std::size_t lastRead = 0;        // and left the reader here
+        std::size_t measureFrom = none;  // first token of the measure, none before it
+        std::size_t partFrom = none;     // first token of the part, none before it
+    };
+
+    TextMarks marks;
+
+    // Where the last token read before the current one ends.
+    std::size_t lastTokenEnd() const { return reader.tokenEnd(marks.lastStart, marks.lastRead); }
 
     // Compiles the whole text, from the list head to the last part, and hands
     // the waveform definitions in force at its end to the result. Throws

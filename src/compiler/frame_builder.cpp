@@ -111,8 +111,10 @@ void buildFrames(Compilation& c) {
     for (VoiceBuffer& voice : c.voices) {
         voice.cursor = 0;
     }
-    if (c.measureObserver != nullptr) {
-        c.measureObserver->measureBuilt(c, firstFrame, arena.writeCursor);
+    if (c.observer != nullptr) {
+        c.observer->measureBuilt({firstFrame, arena.writeCursor,
+                                  arena.nextHeaderSlot + partHeaderSize, layout, c.lastTokenEnd()});
+        c.marks.measureFrom = Compilation::TextMarks::none;
     }
 }
 

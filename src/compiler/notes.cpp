@@ -79,6 +79,7 @@ void shortenNote(Compilation& c, int s) {
 // note := "$" | ["+" | "-"] degree [mark [mark]] ; then an optional articulation
 void readNote(Compilation& c, std::uint8_t first) {
     ScoreReader& reader = c.reader;
+    const int firstEntry = c.voices[c.state.currentVoice].cursor;
     NoteCode code;
     if (first == '$') {
         code = restCode;  // a rest takes no accidental marks
@@ -135,6 +136,14 @@ void readNote(Compilation& c, std::uint8_t first) {
             break;
         default:
             reader.unreadChar();
+    }
+    if (c.observer != nullptr) {
+        const VoiceBuffer& voice = c.voices[c.state.currentVoice];
+        c.observer->noteRead(
+            c.state.currentVoice,
+            std::span<const NoteEntry>(voice.entries.data() + firstEntry,
+                                       static_cast<std::size_t>(voice.cursor - firstEntry)),
+            {c.marks.tokenStart, reader.tokenEnd(c.marks.tokenStart)});
     }
 }
 

@@ -45,6 +45,9 @@ void closePart(Compilation& c) {
     arena.setNext(arena.currentHeader, arena.nextHeaderSlot);
     fillPartHeader(c, arena.nextHeaderSlot);
     arena.currentHeader = arena.nextHeaderSlot;
+    if (c.observer != nullptr) {
+        c.observer->partClosed(arena.currentHeader, c.lastTokenEnd());
+    }
     // The next slot is only reserved here: the writes that follow it are
     // checked, and the slot reserved at the very end is never filled.
     arena.nextHeaderSlot = arena.writeCursor;

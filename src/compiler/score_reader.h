@@ -39,6 +39,19 @@ public:
 
     std::size_t textEnd() const { return textEnd_; }
 
+    // The read position without the line breaks that a look ahead for an
+    // optional mark passed over, but not before `from`: where the token that
+    // began at `from` ends.
+    std::size_t tokenEnd(std::size_t from) const { return tokenEnd(from, readPos); }
+
+    // The same for a token that began at `from` and left the reader at `end`.
+    std::size_t tokenEnd(std::size_t from, std::size_t end) const {
+        while (end > from && text_[end - 1] == '\n') {
+            --end;
+        }
+        return end;
+    }
+
     // The reader's cursor. Only the repeat command moves `readPos` besides the
     // reader itself; it never rewinds the line count.
     std::size_t readPos = 0;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace quintora {
 
 // Exit statuses of every program.
@@ -11,13 +9,6 @@ enum class ExitCode : int {
     Memory = 2,  // memory ran out
     Score = 3,   // a fault in the score
     Device = 4,  // the audio device, the export file or (the listing on) standard output refused
-};
-
-// A failure other than a fault in the score, on its way to the driver, which
-// prints the exit line (and `detail`, if any, as one stderr line) and exits.
-struct Failure {
-    ExitCode code;
-    std::string detail;
 };
 
 }  // namespace quintora

@@ -14,7 +14,8 @@
 namespace quintora {
 namespace {
 
-Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables) {
+Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables,
+                           const ScoreMap& map) {
     // QUINTORA_OUTPUT names the output (null: no sound, as fast as the mixer
     // goes); unset or empty, the system's own.
     const char* name = std::getenv("QUINTORA_OUTPUT");
@@ -30,7 +31,7 @@ Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables
     Result<RenderOutcome> outcome = RenderOutcome::Finished;
     {
         StatusLine status(
-            score.arena, tables, [&device] { return device->framesPlayed(); }, console.keysStop());
+            map, [&device] { return device->framesPlayed(); }, console.keysStop());
         WaveOutput output(*device, console.keyboard());
         outcome = renderScore(score.arena, tables, output);
     }

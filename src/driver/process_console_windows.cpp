@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/windows_error.h"
+#include "audio/windows_text.h"
 #include "driver/process_console.h"
 
 namespace quintora {
@@ -50,8 +51,34 @@ public:
         }
     }
 
+    // A person's lines are UTF-8. A console is given them as wide text, which
+    // it shows whatever its code page, with CR LF as text mode writes them; a
+    // file or a pipe takes the UTF-8 bytes (in text mode), which every name
+    // fits in.
     void writeError(std::string_view bytes) override {
-        std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+        HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+        DWORD mode = 0;
+        if (error == nullptr || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
+            std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+            return;
+        }
+        std::fflush(stderr);
+        std::wstring text;
+        for (wchar_t unit : wideText(bytes)) {
+            if (unit == L'\n') {
+                text += L'\r';
+            }
+            text += unit;
+        }
+        std::wstring_view rest = text;
+        while (!rest.empty()) {
+            DWORD done = 0;
+            const auto step = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+            if (!WriteConsoleW(error, rest.data(), step, &done, nullptr) || done == 0) {
+                return;
+            }
+            rest.remove_prefix(done);
+        }
     }
 
     std::string lostOutput() override {
@@ -68,15 +95,19 @@ public:
     }
 
 private:
-    // The reason of the first failed write, taken the moment it fails: the C
-    // library does not map every failure of WriteFile to an errno (a full
-    // disk, say), and the system's own reason is gone after the next call.
+    // The reason of the first failed write, taken the moment it fails: the
+    // C library maps the system's reason to errno coarsely (a closed pipe
+    // becomes "Invalid argument") or not at all (a full disk), so the
+    // system's own goes first where we have plain words for it; the system's
+    // reason is gone after the next call.
     void keepReason() {
         if (!reason_.empty()) {
             return;
         }
         const DWORD error = GetLastError();
-        if (errno != 0) {
+        if (std::string plain = plainWindowsErrorText(error); !plain.empty()) {
+            reason_ = std::move(plain);
+        } else if (errno != 0) {
             reason_ = std::strerror(errno);
         } else if (error != 0) {
             reason_ = windowsErrorText(error);

@@ -4,12 +4,15 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compiler/compile_score.h"
+#include "compiler/score_map_builder.h"
 #include "driver/diagnostic.h"
 #include "driver/echo.h"
 #include "driver/exit_code.h"
+#include "driver/program_arguments.h"
 #include "driver/score_text.h"
 
 namespace quintora {
@@ -36,28 +39,25 @@ public:
         return static_cast<int>(code);
     }
 
-    int fail(const Failure& failure) {
-        if (!failure.detail.empty()) {
-            console_.writeError(std::string(setup_.name) + ": " + failure.detail + "\n");
-        }
-        return exitWithCode(failure.code);
-    }
-
-    // An error that travelled up as a value, as its exit status.
+    // An error that travelled up as a value: its line on stderr, then the
+    // exit line with its status. The one place where failures become
+    // exit statuses.
     int fail(const Error& error) {
         static constexpr ExitCode codes[] = {ExitCode::Usage, ExitCode::Memory, ExitCode::Device};
-        return fail(Failure{codes[static_cast<std::size_t>(error.kind)], error.detail});
+        if (!error.detail.empty()) {
+            console_.writeError(std::string(setup_.name) + ": " + error.detail + "\n");
+        }
+        return exitWithCode(codes[static_cast<std::size_t>(error.kind)]);
     }
 
-    // The one place where failures become exit statuses.
+    // Memory that runs out anywhere on the way is the one failure that is
+    // thrown (std::bad_alloc); it ends here too.
     template <typename Step>
     int guarded(Step step) {
         try {
             return step();
-        } catch (const Failure& failure) {
-            return fail(failure);
         } catch (const std::bad_alloc&) {
-            return fail(Failure{ExitCode::Memory, "out of memory"});
+            return fail(Error{ErrorKind::Memory, "out of memory"});
         }
     }
 
@@ -69,23 +69,27 @@ public:
 
     // From the loaded text on: echo, compilation, tables, the program's own step.
     int runText(std::vector<std::uint8_t> text, const char* path) {
-        std::unique_ptr<CompiledScore> score;
+        MappedScore score;
         if (setup_.showBannerAndEcho) {
             writeScoreHead(text, console_);
         }
         try {
-            score = compileScore(text);
+            score = compileScoreWithMap(text);
         } catch (const CompileError& error) {
             console_.writeOutput("\nerror " + std::to_string(errorNumber(error.code)) +
                                  " near line:" + std::to_string(error.line) +
                                  " col:" + std::to_string(error.column) + "\n\n");
             console_.writeError(compileDiagnostic(setup_.name, path, text, error));
+            if (setup_.onCompileError) {
+                setup_.onCompileError(error, textPosition(text, error.offset));
+            }
             return exitWithCode(ExitCode::Score);
         }
         std::vector<std::uint8_t>().swap(text);  // released: only the score lives on
         auto tables = std::make_unique<SoundTables>();
-        buildSoundTables(score->waveDefinitions, *tables);
-        if (Result<RenderOutcome> used = setup_.useScore(*score, *tables); !used) {
+        buildSoundTables(score.score->waveDefinitions, *tables);
+        if (Result<RenderOutcome> used = setup_.useScore(*score.score, *tables, *score.map);
+            !used) {
             return fail(used.error());
         }
         // What quintora-dump lists is its result: lost, it fails the run like
@@ -103,15 +107,30 @@ private:
 
 }  // namespace
 
-int runProgram(int argc, char** argv, const ProgramSetup& setup, ProgramConsole& console) {
+int runProgram(const std::vector<std::string>& arguments, const ProgramSetup& setup,
+               ProgramConsole& console) {
     Run run(setup, console);
     run.showBanner();
     return run.guarded([&] {
-        if (argc != setup.argumentCount) {
-            return run.fail(Failure{ExitCode::Usage, std::string("usage: ") + setup.usage});
+        if (arguments.size() != static_cast<std::size_t>(setup.argumentCount)) {
+            return run.fail(Error{ErrorKind::Usage, std::string("usage: ") + setup.usage});
         }
-        return run.runText(loadScoreText(argv[1]), argv[1]);
+        if (setup.checkArguments) {
+            if (Status checked = setup.checkArguments(arguments); !checked) {
+                return run.fail(checked.error());
+            }
+        }
+        const char* path = arguments[1].c_str();
+        Result<std::vector<std::uint8_t>> text = loadScoreText(path);
+        if (!text) {
+            return run.fail(text.error());
+        }
+        return run.runText(std::move(text.value()), path);
     });
+}
+
+int runProgram(int argc, char** argv, const ProgramSetup& setup, ProgramConsole& console) {
+    return runProgram(programArguments(argc, argv), setup, console);
 }
 
 int runProgramOnBytes(std::span<const std::uint8_t> fileBytes, const char* path,

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "audio/result.h"
+
 namespace quintora {
 
 // Files whose length cannot be queried (pipes, devices) are read to their end,
@@ -29,9 +31,9 @@ void finishScoreText(std::vector<std::uint8_t>& buffer, std::size_t length);
 std::vector<std::uint8_t> makeScoreText(std::span<const std::uint8_t> raw);
 
 // Loads and converts the file at `path`, in one buffer of the file's length
-// plus two. Throws Failure{ExitCode::Usage} when it cannot be opened or read,
-// std::bad_alloc when memory runs out.
-std::vector<std::uint8_t> loadScoreText(const char* path);
+// plus two. An error of kind usage, saying why for a person, when it cannot
+// be opened or read; throws std::bad_alloc when memory runs out.
+Result<std::vector<std::uint8_t>> loadScoreText(const char* path);
 
 // The console echo of the first eight lines, byte for byte: every LF written
 // as CR LF, then one more CR LF. `scoreText` is as makeScoreText gives it.

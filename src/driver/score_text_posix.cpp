@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "driver/exit_code.h"
 #include "driver/score_text.h"
 
 namespace quintora {
@@ -35,25 +34,29 @@ private:
     int fd_;
 };
 
-[[noreturn]] void failRead(const char* path, const char* what, int error) {
-    throw Failure{ExitCode::Usage, std::string(what) + " " + path + ": " + std::strerror(error)};
+Error readError(const char* path, const char* what, const std::string& why) {
+    return Error{ErrorKind::Usage, std::string(what) + " " + path + ": " + why};
+}
+
+Error readError(const char* path, const char* what, int error) {
+    return readError(path, what, std::strerror(error));
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> loadScoreText(const char* path) {
+Result<std::vector<std::uint8_t>> loadScoreText(const char* path) {
     FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
-        failRead(path, "cannot open", errno);
+        return readError(path, "cannot open", errno);
     }
 
     struct stat info {};
 
     if (::fstat(file.get(), &info) != 0) {
-        failRead(path, "cannot read", errno);
+        return readError(path, "cannot read", errno);
     }
     if (S_ISDIR(info.st_mode)) {
-        failRead(path, "cannot read", EISDIR);
+        return readError(path, "cannot read", EISDIR);
     }
     // A regular file is read up to the length it reports; anything else (a
     // pipe, /dev/stdin, a character device) is read to its end, within a bound.
@@ -75,14 +78,13 @@ std::vector<std::uint8_t> loadScoreText(const char* path) {
             if (errno == EINTR) {
                 continue;
             }
-            failRead(path, "cannot read", errno);
+            return readError(path, "cannot read", errno);
         }
         if (got == 0) {
             break;
         }
         if (!regular && length + static_cast<std::size_t>(got) > limit) {
-            throw Failure{ExitCode::Usage,
-                          std::string("cannot read ") + path + ": more than 64 MiB from a stream"};
+            return readError(path, "cannot read", "more than 64 MiB from a stream");
         }
         length += static_cast<std::size_t>(got);
     }

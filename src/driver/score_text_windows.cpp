@@ -1,5 +1,6 @@
 // loadScoreText on Windows: the C library reads the file in text mode and does
-// the conversion itself (a Ctrl-Z ends the text, CR LF becomes LF).
+// the conversion itself (a Ctrl-Z ends the text, CR LF becomes LF). The name
+// goes to the wide calls, so that any name Windows allows is found.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -9,8 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "audio/windows_text.h"
 #include "compiler/score_reader.h"
-#include "driver/exit_code.h"
 #include "driver/score_text.h"
 
 namespace quintora {
@@ -36,8 +37,8 @@ private:
     int fd_;
 };
 
-[[noreturn]] void failRead(const char* path, const char* what, const char* why) {
-    throw Failure{ExitCode::Usage, std::string(what) + " " + path + ": " + why};
+Error readError(const char* path, const char* what, const char* why) {
+    return Error{ErrorKind::Usage, std::string(what) + " " + path + ": " + why};
 }
 
 // At most this much per read call: its count is an unsigned int.
@@ -45,15 +46,16 @@ constexpr std::size_t readStep = 1u << 30;
 
 }  // namespace
 
-std::vector<std::uint8_t> loadScoreText(const char* path) {
+Result<std::vector<std::uint8_t>> loadScoreText(const char* path) {
     // A folder opens as no file here; say what it is, as on other systems.
-    const DWORD attributes = GetFileAttributesA(path);
+    const std::wstring name = wideText(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        failRead(path, "cannot read", "Is a directory");
+        return readError(path, "cannot read", "Is a directory");
     }
-    CrtFile file(_open(path, _O_RDONLY | _O_TEXT | _O_NOINHERIT));
+    CrtFile file(_wopen(name.c_str(), _O_RDONLY | _O_TEXT | _O_NOINHERIT));
     if (file.get() < 0) {
-        failRead(path, "cannot open", std::strerror(errno));
+        return readError(path, "cannot open", std::strerror(errno));
     }
     // A file is read up to the length it reports; what has none (a pipe, a
     // device) is read to its end, within a bound.
@@ -76,14 +78,14 @@ std::vector<std::uint8_t> loadScoreText(const char* path) {
         const int got = _read(file.get(), text.data() + stored,
                               static_cast<unsigned>(std::min(room, readStep)));
         if (got < 0) {
-            failRead(path, "cannot read", std::strerror(errno));
+            return readError(path, "cannot read", std::strerror(errno));
         }
         if (got == 0) {
             break;  // the end of the file, or a Ctrl-Z
         }
         stored += static_cast<std::size_t>(got);
         if (!sized && stored > limit) {
-            failRead(path, "cannot read", "more than 64 MiB from a stream");
+            return readError(path, "cannot read", "more than 64 MiB from a stream");
         }
     }
     text.resize(stored);

@@ -13,12 +13,11 @@ constexpr auto redrawEvery = std::chrono::milliseconds(250);
 
 }  // namespace
 
-StatusLine::StatusLine(const ScoreArena& arena, const SoundTables& tables,
-                       std::function<std::uint64_t()> heard, bool keysStop)
-    : parts_(partSpans(arena, tables)), heard_(std::move(heard)), keysStop_(keysStop) {
-    for (const PartSpan& part : parts_) {
-        total_ += part.words;
-    }
+StatusLine::StatusLine(const ScoreMap& map, std::function<std::uint64_t()> heard, bool keysStop)
+    : parts_(partSpans(map)),
+      total_(map.totalWords()),
+      heard_(std::move(heard)),
+      keysStop_(keysStop) {
     if (statusSurface::present()) {
         // With the asynchronous signals blocked in it, so that they reach the
         // program's own thread, whose handlers erase the line.

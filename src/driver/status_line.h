@@ -8,9 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "compiler/score_map.h"
 #include "driver/status_text.h"
-#include "score/score_arena.h"
-#include "tables/sound_tables.h"
 
 namespace quintora {
 
@@ -21,8 +20,7 @@ class StatusLine {
 public:
     // `heard` tells how many words have been heard so far; it is called from
     // the line's own thread.
-    StatusLine(const ScoreArena& arena, const SoundTables& tables,
-               std::function<std::uint64_t()> heard, bool keysStop);
+    StatusLine(const ScoreMap& map, std::function<std::uint64_t()> heard, bool keysStop);
     ~StatusLine();
 
     StatusLine(const StatusLine&) = delete;

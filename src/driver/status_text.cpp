@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "audio/voice_mixer.h"
 #include "audio/wave_device.h"
 
 namespace quintora {
@@ -27,19 +26,13 @@ std::string clockText(std::uint64_t words, bool withHours) {
 
 }  // namespace
 
-std::vector<PartSpan> partSpans(const ScoreArena& arena, const SoundTables& tables) {
+std::vector<PartSpan> partSpans(const ScoreMap& map) {
     std::vector<PartSpan> parts;
-    std::uint64_t start = 0;
-    std::uint32_t headerOffset = 0;  // the list head, which is always empty
-    do {
-        const PartHeader header = arena.header(headerOffset);
-        const std::uint64_t words = partLengthInWords(arena, tables, header);
-        if (words > 0) {
-            parts.push_back({start, words, static_cast<int>(parts.size()) + 1, header.id});
-            start += words;
+    for (const MapPart& part : map.parts()) {
+        if (part.number != 0) {
+            parts.push_back({part.start, part.words, static_cast<int>(part.number), part.id});
         }
-        headerOffset = header.next;
-    } while (headerOffset != 0);
+    }
     return parts;
 }
 

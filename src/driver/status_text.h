@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "score/score_arena.h"
-#include "tables/sound_tables.h"
+#include "compiler/score_map.h"
 
 namespace quintora {
 
@@ -19,7 +18,7 @@ struct PartSpan {
 };
 
 // The parts that sound (empty ones are left out), in playing order.
-std::vector<PartSpan> partSpans(const ScoreArena& arena, const SoundTables& tables);
+std::vector<PartSpan> partSpans(const ScoreMap& map);
 
 // The text of the line after `heard` words of `total`: elapsed and total time,
 // the part being heard, and the hint when keys can stop the song, such as

@@ -1,16 +1,20 @@
 // The engine of the browser player: the player's own run (runProgramOnBytes)
 // on a score's bytes, with the console and the sound kept in memory, and for
-// the editor the fault's true place and the measures as they are heard. The
+// the editor the fault's true place and the score map of that one run. The
 // page and quintora.js call these functions; nothing here touches a file, a
-// device or the clock.
-#include <algorithm>
+// device or the clock, and nothing reads the compiler's workings.
+//
+// Every record handed to JavaScript is a run of 32-bit words whose fields are
+// listed once, below; quintoraLayout() gives quintora.js their places, so the
+// two sides cannot disagree.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "audio/keyboard.h"
@@ -18,12 +22,11 @@
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
 #include "compiler/compile_error.h"
-#include "compiler/compile_score.h"
+#include "compiler/score_map.h"
 #include "driver/diagnostic.h"
+#include "driver/exit_code.h"
 #include "driver/process_console.h"
 #include "driver/run_program.h"
-#include "driver/score_text.h"
-#include "driver/status_text.h"
 #include "score/compiled_score.h"
 #include "tables/sound_tables.h"
 
@@ -31,56 +34,121 @@ namespace quintora {
 
 namespace {
 
-// One part as it is heard: its first word, its length, its number among the
-// parts that sound, and its id (0: none). The part list's empty head and
-// parts without frames take no time and are left out, as the status line does.
+// The fields of each record, in order; a 64-bit count is two fields, its
+// low word first. X(type, name).
+#define QUINTORA_WEB_PART(X)    \
+    X(std::uint32_t, startLow)  \
+    X(std::uint32_t, startHigh) \
+    X(std::uint32_t, wordsLow)  \
+    X(std::uint32_t, wordsHigh) \
+    X(std::uint32_t, number)    \
+    X(std::uint32_t, id)
+
+#define QUINTORA_WEB_MEASURE(X) \
+    X(std::uint32_t, startLow)  \
+    X(std::uint32_t, startHigh) \
+    X(std::uint32_t, words)     \
+    X(std::uint32_t, from)      \
+    X(std::uint32_t, to)        \
+    X(std::uint32_t, index)
+
+#define QUINTORA_WEB_NOTE(X)    \
+    X(std::uint32_t, startLow)  \
+    X(std::uint32_t, startHigh) \
+    X(std::uint32_t, words)     \
+    X(std::uint32_t, voice)     \
+    X(std::uint32_t, slot)      \
+    X(std::uint32_t, pitch)     \
+    X(std::uint32_t, from)      \
+    X(std::uint32_t, to)        \
+    X(std::uint32_t, measure)
+
+// What one run leaves for the caller. The fault, when the status is that of
+// a fault in the score: the code, the line and column of the message, the
+// true line and column (from 1) in the text, its description. The map of the
+// score (status 0): its length in words, the parts and measures as heard
+// (a replayed part or a repeated group is heard again, with the same text),
+// and every note event. Text places are byte offsets in the converted text.
+#define QUINTORA_WEB_RUN(X)          \
+    X(std::int32_t, status)          \
+    X(const std::uint8_t*, console)  \
+    X(std::uint32_t, consoleBytes)   \
+    X(const std::uint16_t*, pcm)     \
+    X(std::uint32_t, pcmBytes)       \
+    X(std::int32_t, errorCode)       \
+    X(std::int32_t, errorLine)       \
+    X(std::int32_t, errorColumn)     \
+    X(std::int32_t, errorTrueLine)   \
+    X(std::int32_t, errorTrueColumn) \
+    X(const char*, errorText)        \
+    X(std::uint32_t, totalWordsLow)  \
+    X(std::uint32_t, totalWordsHigh) \
+    X(const WebPart*, parts)         \
+    X(std::uint32_t, partCount)      \
+    X(const WebMeasure*, measures)   \
+    X(std::uint32_t, measureCount)   \
+    X(const WebNote*, notes)         \
+    X(std::uint32_t, noteCount)
+
+#define QUINTORA_WEB_FIELD(type, name) type name{};
+
 struct WebPart {
-    std::uint32_t startLow = 0;
-    std::uint32_t startHigh = 0;
-    std::uint32_t wordsLow = 0;
-    std::uint32_t wordsHigh = 0;
-    std::uint32_t number = 0;
-    std::uint32_t id = 0;
+    QUINTORA_WEB_PART(QUINTORA_WEB_FIELD)
 };
 
-// One measure as it is heard: its first word and the bytes of the converted
-// score text it was written in, from the end of the bar line (or part
-// boundary) before it to its own. A replayed part or a repeated group is
-// heard again: its measures come again, with the same text.
 struct WebMeasure {
-    std::uint32_t startLow = 0;
-    std::uint32_t startHigh = 0;
-    std::uint32_t textFrom = 0;
-    std::uint32_t textTo = 0;
+    QUINTORA_WEB_MEASURE(QUINTORA_WEB_FIELD)
 };
 
-// What one run leaves for the caller, read field by field from JavaScript:
-// every field is 32 bits, in this order.
+struct WebNote {
+    QUINTORA_WEB_NOTE(QUINTORA_WEB_FIELD)
+};
+
 struct WebRun {
-    std::int32_t status = 0;
-    const std::uint8_t* console = nullptr;
-    std::uint32_t consoleBytes = 0;
-    const std::uint16_t* pcm = nullptr;
-    std::uint32_t pcmBytes = 0;
-    // The fault, when status is 3: the code, the line and column of the
-    // message, the true line and column (from 1) in the text, its description.
-    std::int32_t errorCode = 0;
-    std::int32_t errorLine = 0;
-    std::int32_t errorColumn = 0;
-    std::int32_t errorTrueLine = 0;
-    std::int32_t errorTrueColumn = 0;
-    const char* errorText = nullptr;
-    // The score's length in words, its parts and measures as heard (status 0).
-    std::uint32_t totalWordsLow = 0;
-    std::uint32_t totalWordsHigh = 0;
-    const WebPart* parts = nullptr;
-    std::uint32_t partCount = 0;
-    const WebMeasure* measures = nullptr;
-    std::uint32_t measureCount = 0;
+    QUINTORA_WEB_RUN(QUINTORA_WEB_FIELD)
 };
 
-// quintora.js reads the records as 32-bit words.
-static_assert(sizeof(WebRun) == 17 * 4 && sizeof(WebPart) == 6 * 4 && sizeof(WebMeasure) == 4 * 4);
+// Every field one 32-bit word (pointers included, in 32-bit WebAssembly).
+#define QUINTORA_WEB_COUNT(type, name) +1
+static_assert(sizeof(WebPart) == 4 * (0 QUINTORA_WEB_PART(QUINTORA_WEB_COUNT)));
+static_assert(sizeof(WebMeasure) == 4 * (0 QUINTORA_WEB_MEASURE(QUINTORA_WEB_COUNT)));
+static_assert(sizeof(WebNote) == 4 * (0 QUINTORA_WEB_NOTE(QUINTORA_WEB_COUNT)));
+static_assert(sizeof(WebRun) == 4 * (0 QUINTORA_WEB_RUN(QUINTORA_WEB_COUNT)));
+
+// How far a run goes.
+enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2 };
+
+// The layout as JSON: for each record its size in words and the word of each
+// field ("i" a signed field), then the exit statuses and the run modes.
+std::string layoutJson() {
+    std::string json = "{";
+    const auto record = [&json](const char* name, std::size_t bytes, auto listFields) {
+        json += std::string("\"") + name + "\":{\"size\":" + std::to_string(bytes / 4) +
+                ",\"fields\":{";
+        listFields();
+        json.back() = '}';
+        json += "},";
+    };
+#define QUINTORA_WEB_JSON(Record, type, name)                                                 \
+    json += std::string("\"") + #name + "\":[" + std::to_string(offsetof(Record, name) / 4) + \
+            (std::is_same_v<type, std::int32_t> ? ",\"i\"]," : "],");
+#define QUINTORA_WEB_JSON_PART(type, name) QUINTORA_WEB_JSON(WebPart, type, name)
+#define QUINTORA_WEB_JSON_MEASURE(type, name) QUINTORA_WEB_JSON(WebMeasure, type, name)
+#define QUINTORA_WEB_JSON_NOTE(type, name) QUINTORA_WEB_JSON(WebNote, type, name)
+#define QUINTORA_WEB_JSON_RUN(type, name) QUINTORA_WEB_JSON(WebRun, type, name)
+    record("run", sizeof(WebRun), [&] { QUINTORA_WEB_RUN(QUINTORA_WEB_JSON_RUN) });
+    record("part", sizeof(WebPart), [&] { QUINTORA_WEB_PART(QUINTORA_WEB_JSON_PART) });
+    record("measure", sizeof(WebMeasure), [&] { QUINTORA_WEB_MEASURE(QUINTORA_WEB_JSON_MEASURE) });
+    record("note", sizeof(WebNote), [&] { QUINTORA_WEB_NOTE(QUINTORA_WEB_JSON_NOTE) });
+    const auto code = [](ExitCode c) { return std::to_string(static_cast<int>(c)); };
+    json += "\"exit\":{\"success\":" + code(ExitCode::Success) +
+            ",\"usage\":" + code(ExitCode::Usage) + ",\"memory\":" + code(ExitCode::Memory) +
+            ",\"score\":" + code(ExitCode::Score) + ",\"device\":" + code(ExitCode::Device) + "},";
+    json += "\"mode\":{\"check\":" + std::to_string(static_cast<int>(RunMode::Check)) +
+            ",\"render\":" + std::to_string(static_cast<int>(RunMode::Render)) +
+            ",\"discard\":" + std::to_string(static_cast<int>(RunMode::RenderAndDiscard)) + "}}";
+    return json;
+}
 
 // The console of one run in memory: what the player writes on its console
 // and standard output, in order. Standard error (the person's diagnostic)
@@ -99,37 +167,6 @@ private:
     void append(std::string_view more) { written.insert(written.end(), more.begin(), more.end()); }
 };
 
-// Where each measure's frames lie in the arena, and its text.
-struct MeasureText {
-    std::uint32_t firstFrame;
-    std::uint32_t endFrame;
-    std::uint32_t textFrom;
-    std::uint32_t textTo;
-};
-
-class MeasureRecorder final : public MeasureObserver {
-public:
-    void measureBuilt(const Compilation& c, std::uint32_t firstFrame,
-                      std::uint32_t endFrame) override {
-        // The text proper ends before the LF and the end mark appended to it.
-        const std::size_t at = std::min(c.reader.readPos, c.reader.textEnd() - 1);
-        // A bar line is read after the last one, so the reader stands further
-        // on, unless a repeat jumped back: then the measure began at the
-        // group's start.
-        const std::size_t from = at > textEnd_ ? textEnd_ : c.state.repeatStart;
-        textEnd_ = at;
-        if (endFrame > firstFrame) {
-            measures.push_back({firstFrame, endFrame, static_cast<std::uint32_t>(from),
-                                static_cast<std::uint32_t>(at)});
-        }
-    }
-
-    std::vector<MeasureText> measures;
-
-private:
-    std::size_t textEnd_ = 0;
-};
-
 // Everything the last run owns; the next run replaces it.
 struct RunStore {
     WebRun run;
@@ -137,6 +174,7 @@ struct RunStore {
     std::string errorText;
     std::vector<WebPart> parts;
     std::vector<WebMeasure> measures;
+    std::vector<WebNote> notes;
     std::unique_ptr<MemoryWaveDevice> device;
 };
 
@@ -147,86 +185,63 @@ void setWords(std::uint32_t& low, std::uint32_t& high, std::uint64_t words) {
     high = static_cast<std::uint32_t>(words >> 32);
 }
 
-// How far a run goes.
-enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2 };
-
-// The parts and measures in playing order with the word each starts at;
-// gives the sound's length in words.
-std::uint64_t listTimeline(const CompiledScore& score, const SoundTables& tables,
-                           const std::vector<MeasureText>& measureTexts) {
-    for (const PartSpan& span : partSpans(score.arena, tables)) {
-        WebPart heard;
-        setWords(heard.startLow, heard.startHigh, span.start);
-        setWords(heard.wordsLow, heard.wordsHigh, span.words);
-        heard.number = static_cast<std::uint32_t>(span.number);
-        heard.id = span.id;
-        store.parts.push_back(heard);
-    }
-    std::uint64_t word = 0;
-    for (const PartEntry& part : score.arena.parts()) {
-        const MeasureText* current = nullptr;
-        for (const FrameEntry& frame : score.arena.frames(part.header)) {
-            if (current == nullptr || frame.offset < current->firstFrame ||
-                frame.offset >= current->endFrame) {
-                // The arena is written forward: the measures lie in order.
-                const auto after =
-                    std::upper_bound(measureTexts.begin(), measureTexts.end(), frame.offset,
-                                     [](std::uint32_t offset, const MeasureText& m) {
-                                         return offset < m.firstFrame;
-                                     });
-                current = after == measureTexts.begin() ? nullptr : &*(after - 1);
-                if (current != nullptr && frame.offset >= current->endFrame) {
-                    current = nullptr;
-                }
-                if (current != nullptr) {
-                    WebMeasure measure;
-                    setWords(measure.startLow, measure.startHigh, word);
-                    measure.textFrom = current->textFrom;
-                    measure.textTo = current->textTo;
-                    store.measures.push_back(measure);
-                }
-            }
-            word += frameWords(tables, part.header, frame.frame);
-        }
-    }
-    setWords(store.run.totalWordsLow, store.run.totalWordsHigh, word);
-    return word;
+std::uint32_t offsetOf(const TextPoint& point) {
+    return static_cast<std::uint32_t>(point.byte);
 }
 
-// The compilation once more, for the editor: the fault's true place, or the
-// measures' text.
-std::vector<MeasureText> studyText(std::span<const std::uint8_t> bytes) {
-    const std::vector<std::uint8_t> text = makeScoreText(bytes);
-    auto result = std::make_unique<CompiledScore>();
-    MeasureRecorder recorder;
-    auto compilation = std::make_unique<Compilation>(text, *result);
-    compilation->measureObserver = &recorder;
-    try {
-        compilation->run();
-    } catch (const CompileError& error) {
-        const TextPosition position = textPosition(text, error.offset);
-        store.run.errorCode = errorNumber(error.code);
-        store.run.errorLine = error.line;
-        store.run.errorColumn = error.column;
-        store.run.errorTrueLine = position.line;
-        store.run.errorTrueColumn = position.column;
-        store.errorText = describe(error.code);
+// The map's parts that sound, its measures as heard and its note events.
+void keepMap(const ScoreMap& map) {
+    setWords(store.run.totalWordsLow, store.run.totalWordsHigh, map.totalWords());
+    for (std::uint32_t p = 0; p < map.parts().size(); ++p) {
+        const MapPart& part = map.parts()[p];
+        if (part.number != 0) {
+            WebPart heard;
+            setWords(heard.startLow, heard.startHigh, part.start);
+            setWords(heard.wordsLow, heard.wordsHigh, part.words);
+            heard.number = part.number;
+            heard.id = part.id;
+            store.parts.push_back(heard);
+        }
+        for (const MapMeasure& measure : map.measuresOf(part)) {
+            WebMeasure heard;
+            setWords(heard.startLow, heard.startHigh, map.startOf(part, measure));
+            heard.words = measure.ticks * part.wordsPerTick;
+            heard.from = offsetOf(measure.text.from);
+            heard.to = offsetOf(measure.text.to);
+            heard.index = static_cast<std::uint32_t>(&measure - map.measures().data());
+            store.measures.push_back(heard);
+        }
     }
-    return std::move(recorder.measures);
+    map.forEachNoteEvent([](const NoteEvent& event) {
+        WebNote note;
+        setWords(note.startLow, note.startHigh, event.start);
+        note.words = event.words;
+        note.voice = event.voice + 1u;
+        note.slot = event.slot;
+        note.pitch = event.pitch;
+        note.from = offsetOf(event.text.from);
+        note.to = offsetOf(event.text.to);
+        note.measure = event.measure;
+        store.notes.push_back(note);
+    });
 }
 
 // The player's run on the bytes, its console into memory and, unless only
 // checking, its sound (kept, or for the benchmarks mixed and dropped).
 int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
-    std::vector<MeasureText> measureTexts;
-    try {
-        measureTexts = studyText(bytes);
-    } catch (const std::bad_alloc&) {
-        // The run below meets the same shortage and reports it.
-    }
     ProgramSetup setup;
-    setup.useScore = [&](const CompiledScore& score, const SoundTables& tables) {
-        const std::uint64_t totalWords = listTimeline(score, tables, measureTexts);
+    setup.onCompileError = [](const CompileError& error, const TextPosition& position) {
+        store.run.errorCode = errorNumber(error.code);
+        store.run.errorLine = error.line;
+        store.run.errorColumn = error.column;
+        store.run.errorTrueLine = static_cast<std::int32_t>(position.line);
+        store.run.errorTrueColumn = static_cast<std::int32_t>(position.column);
+        store.errorText = describe(error.code);
+    };
+    setup.useScore = [&](const CompiledScore& score, const SoundTables& tables,
+                         const ScoreMap& map) {
+        keepMap(map);
+        const std::uint64_t totalWords = map.totalWords();
         if (mode == RunMode::Check) {
             return Result<RenderOutcome>(RenderOutcome::Finished);
         }
@@ -255,14 +270,15 @@ const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t siz
     store = RunStore{};
     WebRun& run = store.run;
     run.status = runScore(std::span<const std::uint8_t>(bytes, size), static_cast<RunMode>(mode));
-    if (run.status != 0) {
+    if (run.status != static_cast<int>(ExitCode::Success)) {
         // Nothing is heard: a fault, or memory ran out on the way.
         store.device.reset();
         store.parts.clear();
         store.measures.clear();
+        store.notes.clear();
         run.totalWordsLow = run.totalWordsHigh = 0;
     }
-    if (run.status != 3) {
+    if (run.status != static_cast<int>(ExitCode::Score)) {
         run.errorCode = run.errorLine = run.errorColumn = 0;
         run.errorTrueLine = run.errorTrueColumn = 0;
         store.errorText.clear();
@@ -278,7 +294,16 @@ const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t siz
     run.partCount = static_cast<std::uint32_t>(store.parts.size());
     run.measures = store.measures.data();
     run.measureCount = static_cast<std::uint32_t>(store.measures.size());
+    run.notes = store.notes.data();
+    run.noteCount = static_cast<std::uint32_t>(store.notes.size());
     return &run;
+}
+
+// Where each field of the records lies, as JSON (see layoutJson); valid for
+// the engine's lifetime.
+const char* quintoraLayout() {
+    static const std::string layout = quintora::layoutJson();
+    return layout.c_str();
 }
 
 // Lets go of the last run's memory (its sound may be large).

@@ -152,7 +152,7 @@ testing::ArenaBuilder longScore() {
 TEST_F(FileWaveDeviceTest, WavDataChunkHoldsExactlyTheBytesTheDeviceWasGiven) {
     const testing::ArenaBuilder score = longScore();
     const fs::path target = folder / "song.wav";
-    const std::uint64_t length = scoreLengthInWords(score.arena(), testing::defaultTables());
+    const std::uint64_t length = testing::modelLength(score.arena(), testing::defaultTables());
     ASSERT_EQ(length, 100000u);
     FileWaveDevice device(target, length);
     EXPECT_EQ(device.kind(), SoundFileKind::Wav);

@@ -160,7 +160,7 @@ TEST(NullWaveDevice, PlaysAWholeScoreAtOnceAndCountsItHeard) {
         ASSERT_TRUE(outcome.ok()) << outcome.error().detail;
         EXPECT_EQ(outcome.value(), RenderOutcome::Finished);
     }
-    EXPECT_EQ(device->framesPlayed(), scoreLengthInWords(score.arena(), tables));
+    EXPECT_EQ(device->framesPlayed(), score.map->totalWords());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using testing::ArenaBuilder;
 using testing::CompiledText;
 using testing::defaultTables;
 using testing::FrameSpec;
+using testing::modelLength;
 using testing::modelWords;
 using testing::renderThroughTestDevice;
 
@@ -61,7 +62,7 @@ TEST(VoiceMixer, SmallScoreFromTheTourOfTheLanguage) {
 
     const SoundTables& tables = defaultTables();
     // 80 samples a tick at tempo 96, times 48 ticks, times tempo unit 2.
-    EXPECT_EQ(scoreLengthInWords(arena, tables), 3u * 7680u);
+    EXPECT_EQ(modelLength(arena, tables), 3u * 7680u);
     const testing::Rendered out = renderThroughTestDevice(arena, tables);
     EXPECT_EQ(out.outcome, RenderOutcome::Finished);
     ASSERT_EQ(out.words.size(), 3u * 7680u);
@@ -136,7 +137,7 @@ TEST(VoiceMixer, FrameLastsTempoTimesDurationTimesUnitSamples) {
                                           << int{c.tempoUnit} << ", duration " << int{c.duration});
         ArenaBuilder builder;
         builder.addPart(allWaves(3), c.tempoUnit, c.tempo, {{c.duration, {46, 37, 1, 72, 88}}});
-        EXPECT_EQ(scoreLengthInWords(builder.arena(), defaultTables()), c.words);
+        EXPECT_EQ(modelLength(builder.arena(), defaultTables()), c.words);
         const testing::Rendered out = renderThroughTestDevice(builder.arena(), defaultTables());
         EXPECT_EQ(out.words.size(), c.words);
     }
@@ -254,7 +255,7 @@ TEST(VoiceMixer, WholeScoresAgreeWithThePlainModel) {
         buildSoundTables(score.waveDefinitions(), own);
         const testing::Rendered out = renderThroughTestDevice(score.arena(), own);
         EXPECT_EQ(out.words, modelWords(score.arena(), own));
-        EXPECT_EQ(out.words.size(), scoreLengthInWords(score.arena(), own));
+        EXPECT_EQ(out.words.size(), score.map->totalWords());
     }
 }
 

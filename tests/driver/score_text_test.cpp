@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "driver/exit_code.h"
-
 namespace quintora {
 namespace {
 
@@ -122,10 +120,19 @@ protected:
 
 using LoadScoreText = TempDir;
 
+// The text loaded, or the test stops with why not.
+std::vector<std::uint8_t> loaded(Result<std::vector<std::uint8_t>> result) {
+    if (!result) {
+        ADD_FAILURE() << result.error().detail;
+        return {};
+    }
+    return std::move(result.value());
+}
+
 TEST_F(LoadScoreText, ARegularFileIsConverted) {
     const std::string path = write("song.qnt", "Q0\r\nM\r1\x1Atail");
-    EXPECT_EQ(printable(text(loadScoreText(path.c_str()))), printable("Q0\nM\r1\n\xFF"));
-    EXPECT_EQ(printable(text(loadScoreText(write("empty.qnt", "").c_str()))), "\\x0A\\xFF");
+    EXPECT_EQ(printable(text(loaded(loadScoreText(path.c_str())))), printable("Q0\nM\r1\n\xFF"));
+    EXPECT_EQ(printable(text(loaded(loadScoreText(write("empty.qnt", "").c_str())))), "\\x0A\\xFF");
 }
 
 TEST_F(LoadScoreText, OneBufferOfTheFilesLengthConvertedInPlace) {
@@ -134,10 +141,10 @@ TEST_F(LoadScoreText, OneBufferOfTheFilesLengthConvertedInPlace) {
     for (int i = 0; i < 100'000; ++i) {
         file += "Q0 1\r\n";
     }
-    const std::vector<std::uint8_t> loaded = loadScoreText(write("big.qnt", file).c_str());
-    EXPECT_EQ(loaded.size(), 500'002u);
-    EXPECT_EQ(loaded.capacity(), file.size() + 2);
-    EXPECT_EQ(loaded, makeScoreText(bytes(file)));
+    const std::vector<std::uint8_t> big = loaded(loadScoreText(write("big.qnt", file).c_str()));
+    EXPECT_EQ(big.size(), 500'002u);
+    EXPECT_EQ(big.capacity(), file.size() + 2);
+    EXPECT_EQ(big, makeScoreText(bytes(file)));
 }
 
 TEST_F(LoadScoreText, AnyPathLength) {
@@ -149,24 +156,21 @@ TEST_F(LoadScoreText, AnyPathLength) {
     const std::string path = (deep / "song.qnt").string();
     ASSERT_GT(path.size(), 200u);
     std::ofstream(path, std::ios::binary) << "Q0";
-    EXPECT_EQ(printable(text(loadScoreText(path.c_str()))), "Q0\\x0A\\xFF");
+    EXPECT_EQ(printable(text(loaded(loadScoreText(path.c_str())))), "Q0\\x0A\\xFF");
 }
 
 TEST_F(LoadScoreText, WhatCannotBeReadIsAUsageFailure) {
     for (const std::string& path : {(dir / "missing.qnt").string(), dir.string()}) {
         SCOPED_TRACE(path);
-        try {
-            loadScoreText(path.c_str());
-            ADD_FAILURE() << "loaded";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.code, ExitCode::Usage);
-            EXPECT_NE(failure.detail.find(path), std::string::npos) << failure.detail;
-        }
+        const Result<std::vector<std::uint8_t>> result = loadScoreText(path.c_str());
+        ASSERT_FALSE(result) << "loaded";
+        EXPECT_EQ(result.error().kind, ErrorKind::Usage);
+        EXPECT_NE(result.error().detail.find(path), std::string::npos) << result.error().detail;
     }
 }
 
 // A stream has no length: it is read to its end, up to 64 MiB.
-std::vector<std::uint8_t> loadFromPipe(const std::string& contents, std::size_t repeat) {
+Result<std::vector<std::uint8_t>> loadFromPipe(const std::string& contents, std::size_t repeat) {
     // The loader may stop reading early; the writer must then see EPIPE, not
     // die of the signal.
     struct sigaction ignore {};
@@ -192,37 +196,27 @@ std::vector<std::uint8_t> loadFromPipe(const std::string& contents, std::size_t 
         ::close(fd);
     });
     const std::string path = "/dev/fd/" + std::to_string(fds[0]);
-    std::vector<std::uint8_t> loaded;
-    try {
-        loaded = loadScoreText(path.c_str());
-    } catch (...) {
-        ::close(fds[0]);
-        writer.join();
-        ::sigaction(SIGPIPE, &saved, nullptr);
-        throw;
-    }
+    Result<std::vector<std::uint8_t>> result = loadScoreText(path.c_str());
     ::close(fds[0]);
     writer.join();
     ::sigaction(SIGPIPE, &saved, nullptr);
-    return loaded;
+    return result;
 }
 
 TEST(LoadScoreTextFromAStream, ReadsToTheEnd) {
-    EXPECT_EQ(printable(text(loadFromPipe("Q0\r\n", 3))), "Q0\\x0AQ0\\x0AQ0\\x0A\\x0A\\xFF");
-    EXPECT_EQ(printable(text(loadFromPipe("", 1))), "\\x0A\\xFF");
+    EXPECT_EQ(printable(text(loaded(loadFromPipe("Q0\r\n", 3)))),
+              "Q0\\x0AQ0\\x0AQ0\\x0A\\x0A\\xFF");
+    EXPECT_EQ(printable(text(loaded(loadFromPipe("", 1)))), "\\x0A\\xFF");
     // More than one read's worth.
-    const std::vector<std::uint8_t> big = loadFromPipe(std::string(1000, '0'), 300);
+    const std::vector<std::uint8_t> big = loaded(loadFromPipe(std::string(1000, '0'), 300));
     EXPECT_EQ(big.size(), 300'002u);
 }
 
 TEST(LoadScoreTextFromAStream, MoreThan64MiBIsAFailedRead) {
     const std::string block(1 << 20, 'M');
-    try {
-        loadFromPipe(block, 65);
-        ADD_FAILURE() << "loaded";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code, ExitCode::Usage);
-    }
+    const Result<std::vector<std::uint8_t>> result = loadFromPipe(block, 65);
+    ASSERT_FALSE(result) << "loaded";
+    EXPECT_EQ(result.error().kind, ErrorKind::Usage);
 }
 
 }  // namespace

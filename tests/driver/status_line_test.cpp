@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/compile_score.h"
+#include "compiler/score_map_builder.h"
 #include "driver/score_text.h"
-#include "tables/sound_tables.h"
 
 namespace quintora {
 namespace {
@@ -21,13 +20,10 @@ constexpr std::uint64_t quarter = 6432;  // words of a quarter note at tempo A0
 struct Compiled {
     explicit Compiled(std::string_view score)
         : text(makeScoreText(std::vector<std::uint8_t>(score.begin(), score.end()))),
-          compiled(compileScore(text)) {
-        buildSoundTables(compiled->waveDefinitions, tables);
-    }
+          compiled(compileScoreWithMap(text)) {}
 
     std::vector<std::uint8_t> text;
-    std::unique_ptr<CompiledScore> compiled;
-    SoundTables tables;
+    MappedScore compiled;
 };
 
 // Four quarters in an anonymous part, two in part 1A, then part 1A again.
@@ -35,7 +31,7 @@ constexpr std::string_view threeParts = "=A0 Q 0 1 2 3 M P1A Q 4 5 M R1A\n";
 
 TEST(PartSpans, TheSoundingPartsInPlayingOrder) {
     Compiled score(threeParts);
-    const std::vector<PartSpan> parts = partSpans(score.compiled->arena, score.tables);
+    const std::vector<PartSpan> parts = partSpans(*score.compiled.map);
     ASSERT_EQ(parts.size(), 3u);  // the empty list head is left out
 
     struct Expected {
@@ -60,7 +56,7 @@ TEST(PartSpans, TheSoundingPartsInPlayingOrder) {
 
 TEST(PartSpans, AnEmptyScoreHasNone) {
     Compiled score("");
-    EXPECT_TRUE(partSpans(score.compiled->arena, score.tables).empty());
+    EXPECT_TRUE(partSpans(*score.compiled.map).empty());
 }
 
 TEST(StatusText, SaysWhereTheSongIs) {

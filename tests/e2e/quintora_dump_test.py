@@ -2,10 +2,18 @@
 """End-to-end runs of quintora-dump: the listing of the compiled part list,
 and the same errors and exit codes as the player (without banner and echo)."""
 
+import glob
 import os
+import re
+import subprocess
+import sys
 
 import e2e_support
 from e2e_support import error_message, exit_line, run
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import generate_scores  # noqa: E402
 
 HEAD = (
     b"header @0 (list head): id 0, waves D D D D D, tempo unit 2, tempo 96, frames @16 own\n"
@@ -67,6 +75,170 @@ class Listing(e2e_support.ScoreDirTestCase):
                 b"    @62      1 ticks    1696 samples  fix88 -     -     -     -",
             ],
         )
+
+
+def converted_text(raw):
+    """The text the compiler reads: up to a Ctrl-Z, CR LF as LF."""
+    cut = raw.find(b"\x1a")
+    if cut >= 0:
+        raw = raw[:cut]
+    return raw.replace(b"\r\n", b"\n")
+
+
+def fields(line):
+    kind, *rest = line.split(b" ")
+    return kind.decode(), {k.decode(): v for k, v in (f.split(b"=", 1) for f in rest)}
+
+
+def parse_map(listing):
+    records = []
+    for line in listing.splitlines():
+        records.append(fields(line))
+    return records
+
+
+def parse_frames(listing):
+    """The plain listing: per header, its frames as (samples, pitch names)."""
+    parts = []
+    for line in listing.splitlines():
+        if line.startswith(b"header "):
+            parts.append([])
+        elif line.startswith(b"    @"):
+            cells = line.split()
+            parts[-1].append((int(cells[3]), [c.decode() for c in cells[5:10]]))
+    return parts
+
+
+def point(text, at):
+    """Line and column of byte `at`, the column counting characters."""
+    line_start = text.rfind(b"\n", 0, at) + 1
+    line = text.count(b"\n", 0, at) + 1
+    column = len(text[line_start:at].decode("utf-8", "surrogateescape")) + 1
+    return "%d:%d" % (line, column)
+
+
+NOTE_TOKEN = re.compile(rb"[+-]?[0-9A-G](?:[#%&]{1,2})?['\",;]?")
+
+
+class MapListing(e2e_support.ScoreDirTestCase):
+    def dump_map(self, path):
+        result = run("--map", path)
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        return result.stdout
+
+    def test_the_small_score(self):
+        self.assertEqual(
+            self.dump_map(self.score(b"Q024V2-7M")),
+            b"map words=23040 parts=2 measures=1 notes=4 events=4 labels=0 references=0\n"
+            b"part index=0 header=0 id=00 number=0 start=0 words=0 ticks=0 tempo=96 unit=2"
+            b" waves=DDDDD owner=0 text=1:1-1:1 bytes=0-0\n"
+            b"part index=1 header=22 id=00 number=1 start=0 words=23040 ticks=144 tempo=96 unit=2"
+            b" waves=DDDDD owner=1 text=1:1-1:10 bytes=0-9\n"
+            b"measure index=0 part=1 start=0 words=23040 ticks=144 text=1:1-1:10 bytes=0-9\n"
+            b"note part=1 measure=0 voice=1 slot=0 pitch=C4 semitone=37 hz=261.595 wave=D"
+            b" start=0 words=7680 text=1:2-1:3 bytes=1-2\n"
+            b"note part=1 measure=0 voice=2 slot=1 pitch=C3 semitone=25 hz=130.882 wave=D"
+            b" start=0 words=7680 text=1:7-1:9 bytes=6-8\n"
+            b"note part=1 measure=0 voice=1 slot=0 pitch=E4 semitone=41 hz=329.559 wave=D"
+            b" start=7680 words=7680 text=1:3-1:4 bytes=2-3\n"
+            b"note part=1 measure=0 voice=1 slot=0 pitch=G4 semitone=44 hz=391.972 wave=D"
+            b" start=15360 words=7680 text=1:4-1:5 bytes=3-4\n",
+        )
+
+    def test_labels_references_and_fixed_pitches(self):
+        listing = self.dump_map(self.score(b"P01 _ Q 5 M1\\x M2 R01 =40\n"))
+        records = parse_map(listing)
+        kinds = [kind for kind, _ in records]
+        self.assertEqual(
+            kinds,
+            ["map", "part", "part", "part", "measure", "label", "note", "part", "reference",
+             "measure", "label", "note"],
+        )
+        label = records[5][1]
+        self.assertEqual((label["measure"], label["name"]), (b"0", b"1\\x5Cx"))
+        note = records[6][1]
+        self.assertEqual((note["pitch"], note["semitone"], note["hz"]), (b"fix78", b"-", b"61.235"))
+        reference = records[8][1]
+        self.assertEqual((reference["target"], reference["part"]), (b"2", b"3"))
+        self.assertEqual(reference["text"], b"1:19-1:22")
+        self.assertEqual(records[11][1]["words"], b"2496")  # the reference's own tempo
+        self.assertEqual(records[0][1]["labels"], b"1")  # "M2" ended no measure
+
+    def check_against_model(self, path, export):
+        """The notes cover exactly what the frames sound, slot by slot, with
+        the pitch the frames give; each note's text is a note token; the
+        length is the frames' and, when quintora-export is at hand, the
+        sound's."""
+        name = os.path.basename(path)
+        with open(path, "rb") as f:
+            text = converted_text(f.read())
+        plain = run(path)
+        self.assertEqual(plain.status, 0, name)
+        frames = parse_frames(plain.stdout)
+        records = parse_map(self.dump_map(path))
+        totals = records[0][1]
+        parts = [r for kind, r in records if kind == "part"]
+        self.assertEqual(len(parts), len(frames), name)
+        covered = {}  # (part, frame index, slot) -> pitch
+        start = 0
+        bounds = []
+        for p, part_frames in enumerate(frames):
+            edges = {}
+            for i, (samples, pitches) in enumerate(part_frames):
+                edges[start] = i
+                for slot, pitch in enumerate(pitches):
+                    if pitch != "-":
+                        covered[(p, i, slot)] = pitch
+                start += samples
+            edges[start] = len(part_frames)
+            bounds.append(edges)
+            self.assertEqual(int(parts[p]["words"]), sum(s for s, _ in part_frames), name)
+        self.assertEqual(int(totals["words"]), start, name)
+        heard = {}
+        for kind, r in records:
+            if kind != "note":
+                continue
+            p, slot = int(r["part"]), int(r["slot"])
+            first, end = int(r["start"]), int(r["start"]) + int(r["words"])
+            self.assertIn(first, bounds[p], "%s: a note starts between frames" % name)
+            self.assertIn(end, bounds[p], "%s: a note ends between frames" % name)
+            for i in range(bounds[p][first], bounds[p][end]):
+                key = (p, i, slot)
+                self.assertNotIn(key, heard, "%s: two notes in one slot" % name)
+                heard[key] = r["pitch"].decode()
+            lo, hi = (int(b) for b in r["bytes"].split(b"-"))
+            token = text[lo:hi].replace(b"\n", b"")
+            self.assertRegex(token, NOTE_TOKEN, name)
+            self.assertEqual(NOTE_TOKEN.fullmatch(token) is not None, True, (name, token))
+            self.assertEqual(r["text"].decode(), point(text, lo) + "-" + point(text, hi), name)
+        self.assertEqual(heard, covered, "%s: the notes are what the frames sound" % name)
+        if export is not None:
+            out = os.path.join(self.dir, "sound.wav")
+            done = subprocess.run([export, path, out], capture_output=True, check=False)
+            self.assertEqual(done.returncode, 0, name)
+            self.assertEqual(os.path.getsize(out) - 44, 2 * start, "%s: the sound" % name)
+
+    def exporter(self):
+        export = os.path.join(os.path.dirname(e2e_support.PROGRAM), "quintora-export")
+        return export if os.path.exists(export) else None
+
+    def test_the_examples_against_a_plain_model(self):
+        for path in sorted(glob.glob(os.path.join(ROOT, "examples", "*.qnt"))):
+            with self.subTest(score=os.path.basename(path)):
+                self.check_against_model(path, self.exporter())
+
+    def test_generated_scores_against_a_plain_model(self):
+        export = self.exporter()
+        for path in generate_scores.generate(2026, 150, os.path.join(self.dir, "generated")):
+            with self.subTest(score=os.path.basename(path)):
+                self.check_against_model(path, export)
+
+    def test_letters_of_two_and_four_bytes(self):
+        path = self.score("/ \u00e9\U0001d11e\nQ 0 M\u00e9 2 M\U0001d11e 4\n".encode())
+        self.check_against_model(path, None)
+        notes = [r for kind, r in parse_map(self.dump_map(path)) if kind == "note"]
+        self.assertEqual([n["text"] for n in notes], [b"2:3-2:4", b"2:8-2:9", b"2:13-2:14"])
 
 
 class Errors(e2e_support.ScoreDirTestCase):

@@ -4,6 +4,7 @@
 
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
+#include "compiler/score_map_builder.h"
 #include "driver/score_text.h"
 
 namespace quintora::testing {
@@ -50,11 +51,14 @@ CompiledText::CompiledText(std::string_view score) {
     const std::vector<std::uint8_t> text =
         makeScoreText(std::span<const std::uint8_t>(raw, score.size()));
     try {
-        this->score = compileScore(text);
+        MappedScore mapped = compileScoreWithMap(text);
+        this->score = std::move(mapped.score);
+        map = std::move(mapped.map);
     } catch (const CompileError& error) {
         ADD_FAILURE() << "compile error " << errorNumber(error.code) << " at " << error.line << ":"
                       << error.column;
         this->score = std::make_unique<CompiledScore>();
+        map = std::make_unique<ScoreMap>();
     }
 }
 
@@ -89,6 +93,20 @@ std::vector<std::uint16_t> modelWords(const ScoreArena& arena, const SoundTables
                 const int right = ((t[2] + t[3] + t[4] + 128) % 256 + 256) % 256;
                 words.push_back(static_cast<std::uint16_t>(right * 256 + left));
             }
+        }
+        h = header.next;
+    } while (h != 0);
+    return words;
+}
+
+std::uint64_t modelLength(const ScoreArena& arena, const SoundTables& tables) {
+    std::uint64_t words = 0;
+    std::uint32_t h = 0;
+    do {
+        const PartHeader header = arena.header(h);
+        for (std::uint32_t f = header.frames; arena.bytes.at(f) != 0; f += frameSize) {
+            words +=
+                std::uint64_t{tables.tempoTable[header.tempo]} * arena.bytes[f] * header.tempoUnit;
         }
         h = header.next;
     } while (h != 0);

@@ -8,6 +8,7 @@
 
 #include "audio/voice_mixer.h"
 #include "compiler/compile_score.h"
+#include "compiler/score_map.h"
 #include "score/compiled_score.h"
 #include "score/score_arena.h"
 #include "support/test_wave_device.h"
@@ -46,12 +47,13 @@ private:
     std::uint32_t cursor_ = 22;
 };
 
-// A score text compiled as the player compiles it (a compile error fails the
-// test and leaves an empty score).
+// A score text compiled as the player compiles it, with its map (a compile
+// error fails the test and leaves an empty score and map).
 struct CompiledText {
     explicit CompiledText(std::string_view score);
 
     std::unique_ptr<CompiledScore> score;
+    std::unique_ptr<ScoreMap> map;
 
     const ScoreArena& arena() const { return score->arena; }
 
@@ -71,6 +73,10 @@ struct Rendered {
     std::vector<std::uint16_t> words;
     std::vector<DeviceCall> calls;  // without the waits
 };
+
+// The number of output words of a score by a plain model: every frame of
+// every part, tempo table entry times ticks times tempo unit.
+std::uint64_t modelLength(const ScoreArena& arena, const SoundTables& tables);
 
 Rendered renderThroughTestDevice(const ScoreArena& arena, const SoundTables& tables,
                                  TestDeviceOptions options = {});

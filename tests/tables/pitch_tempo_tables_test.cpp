@@ -107,7 +107,7 @@ TEST(TempoTable, EveryEntryIsTheStepSumInWholeSamplesAndNeverZero) {
 // so a quarter note (48 ticks) is 7,680 words, about 0.7 seconds.
 TEST(TempoTable, ADefaultQuarterNoteLasts7680Words) {
     const testing::CompiledText score("Q 0\n");
-    EXPECT_EQ(scoreLengthInWords(score.arena(), testing::defaultTables()), 7680u);
+    EXPECT_EQ(score.map->totalWords(), 7680u);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ async function compareFiles(files) {
       assert.equal(native.status, player.status, `${name}: quintora-export's status`);
       assert.equal(web.pcmBytes, native.data.length, `${name}: sound length`);
       assert.equal(web.pcm, sha256(native.data), `${name}: sound bytes`);
+      assert.equal(2 * web.totalWords, web.pcmBytes, `${name}: the map's length is the sound's`);
       if (native.status === 0) {
         assert.equal(web.wav, sha256(native.wav), `${name}: WAV file`);
       }
@@ -107,24 +108,25 @@ test('small scores print and sound as quintora-export', async () => {
 });
 
 // The measures as heard: the word each starts at and the text it was written
-// in (from the end of the bar line or part boundary before it).
+// in, from its first token to its bar line (labels, part ids, spaces and
+// comments between measures belong to none).
 const measureCases = [
-  ['bars with labels', 'Q 0 2 M1 4 5 M2\n7', [[0, 'Q 0 2 M'], [15360, '1 4 5 M'], [30720, '2\n7']]],
+  ['bars with labels', 'Q 0 2 M1 4 5 M2\n7', [[0, 'Q 0 2 M'], [15360, '4 5 M'], [30720, '7']]],
   [
     'a repeat group heard twice',
     'Q (0 M 2 M )1 4 M',
-    [[0, 'Q (0 M'], [7680, ' 2 M'], [15360, '0 M'], [23040, ' 2 M'], [30720, ' )1 4 M']],
+    [[0, 'Q (0 M'], [7680, '2 M'], [15360, '0 M'], [23040, '2 M'], [30720, ')1 4 M']],
   ],
   [
     'replayed parts',
     'P01 I 0 M 2 M P02 Q 4 M R01 R02',
     [
-      [0, '01 I 0 M'], [3840, ' 2 M'], [7680, '02 Q 4 M'],
-      [15360, '01 I 0 M'], [19200, ' 2 M'], [23040, '02 Q 4 M'],
+      [0, 'I 0 M'], [3840, '2 M'], [7680, 'Q 4 M'],
+      [15360, 'I 0 M'], [19200, '2 M'], [23040, 'Q 4 M'],
     ],
   ],
-  ['a repeat group of one measure', 'Q (0 2 M1 )1 4 M', [[0, 'Q (0 2 M'], [15360, '0 2 M'], [30720, '1 )1 4 M']]],
-  ['a key before the first bar line', 'K2# M\n/ c\nQ 0 M', [[0, '\n/ c\nQ 0 M']]],
+  ['a repeat group of one measure', 'Q (0 2 M1 )1 4 M', [[0, 'Q (0 2 M'], [15360, '0 2 M'], [30720, ')1 4 M']]],
+  ['a key before the first bar line', 'K2# M\n/ c\nQ 0 M', [[0, 'Q 0 M']]],
   ['a fault: none', 'Q 0 x', []],
 ];
 
@@ -139,6 +141,40 @@ test('the measures as heard, with their text', async () => {
     return out;
   }, measureCases.map(([, text]) => text));
   measureCases.forEach(([name, , expected], i) => assert.deepEqual(results[i], expected, name));
+});
+
+// The notes as heard, each with its voice, pitch index, words and text: a
+// note held over frames is one, a replayed part plays its notes again.
+test('the note events of the map', async () => {
+  const text = 'P01 H 0 V2 Q 2 4 M R01 =40';
+  const notes = await page.evaluate(async (t) => {
+    const { check } = await import('./quintora.js');
+    const r = await check(new TextEncoder().encode(t));
+    return r.notes.map((n) => [n.voice, n.pitch, n.start, n.words, t.slice(n.from, n.to), n.measure]);
+  }, text);
+  assert.deepEqual(notes, [
+    [1, 37, 0, 15360, '0', 0],
+    [2, 41, 0, 7680, '2', 0],
+    [2, 44, 7680, 7680, '4', 0],
+    [1, 37, 15360, 4992, '0', 0],
+    [2, 41, 15360, 2496, '2', 0],
+    [2, 44, 17856, 2496, '4', 0],
+  ]);
+});
+
+// quintora.js reads the records where the engine says they are: every field
+// has a word of its own inside its record, and the statuses are the player's.
+test('the record layout comes from the engine', async () => {
+  const layout = await page.evaluate(async () => (await import('./quintora.js')).engineLayout());
+  for (const [name, record] of Object.entries(layout).filter(([n]) => !['exit', 'mode'].includes(n))) {
+    const words = Object.values(record.fields).map(([at]) => at);
+    assert.equal(new Set(words).size, words.length, `${name}: one word per field`);
+    assert.ok(words.every((w) => w >= 0 && w < record.size), `${name}: inside the record`);
+    assert.equal(words.length, record.size, `${name}: no word unused`);
+  }
+  assert.deepEqual(layout.exit, { success: 0, usage: 1, memory: 2, score: 3, device: 4 });
+  const faulty = await page.evaluate(async () => (await (await import('./quintora.js')).check(new TextEncoder().encode('x'))).status);
+  assert.equal(faulty, layout.exit.score);
 });
 
 test('every example\'s measures cover its sound in order', async () => {

@@ -24,8 +24,8 @@ after(async () => {
   server.close();
 });
 
-async function openPage(url = server.url) {
-  const page = await browser.context.newPage();
+async function openPage(url = server.url, inBrowser = browser) {
+  const page = await inBrowser.context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url);
@@ -296,14 +296,21 @@ test('the folder works opened from the disk', async () => {
 });
 
 test('a screenshot for the docs', async () => {
-  const page = await openPage();
-  await page.setViewportSize({ width: 1200, height: 660 });
-  await chooseExample(page, 'when_the_saints');
-  await page.click('#play');
-  await page.waitForFunction(() => Number(document.body.dataset.heard ?? 0) > 11025);
-  const out = process.env.QUINTORA_SCREENSHOT ?? path.join(webBuild, 'screenshot.png');
-  await page.screenshot({ path: out });
-  await page.keyboard.press('Escape');
-  assert.ok(fs.statSync(out).size > 10000);
-  await page.close();
+  // The page as a new visitor sees it: a profile of its own, without what
+  // the tests before kept (their texts, and the notice that keeps them).
+  const visitor = await launch();
+  try {
+    const page = await openPage(server.url, visitor);
+    await page.setViewportSize({ width: 1200, height: 660 });
+    await chooseExample(page, 'when_the_saints');
+    assert.ok(await page.isHidden('#notice'), 'no notice');
+    await page.click('#play');
+    await page.waitForFunction(() => Number(document.body.dataset.heard ?? 0) > 11025);
+    const out = process.env.QUINTORA_SCREENSHOT ?? path.join(webBuild, 'screenshot.png');
+    await page.screenshot({ path: out });
+    await page.keyboard.press('Escape');
+    assert.ok(fs.statSync(out).size > 10000);
+  } finally {
+    await visitor.close();
+  }
 });

@@ -2,12 +2,24 @@
 // too long for the browser's storage is still checked and says it is not
 // kept while the stored one stays; an example or a file chosen over the
 // person's own text keeps that text one choice away, also after a reload;
-// the WAV download is named after where the text came from.
+// the WAV download is named after where the text came from; an empty text
+// is checked like any other.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { editorText, examplesDir, launch, openPage, serve, settled, typeText } from './support.mjs';
+import zlib from 'node:zlib';
+import {
+  editorText,
+  examplesDir,
+  launch,
+  nativeExport,
+  openPage,
+  serve,
+  settled,
+  typeText,
+} from './support.mjs';
 
 let server;
 let browser;
@@ -157,4 +169,32 @@ test('the WAV is named after the example while it is unchanged, after an opened 
   await typeAtEnd(page, '\n0 2 4 M');
   assert.equal(await downloadName(), 'my_song.wav', 'a file keeps its name through edits');
   await page.close();
+});
+
+test('an empty text is checked when the page opens with it, stored or from a link', async () => {
+  const empty = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-empty-')), 'empty.qnt');
+  fs.writeFileSync(empty, '');
+  const native = nativeExport(empty);
+  fs.rmSync(path.dirname(empty), { recursive: true, force: true });
+
+  // The person empties the editor: the empty text is what they last edited.
+  const page = await openPage(browser, server.url);
+  await typeText(page, 'Q 0 2 4 M');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.press('Backspace');
+  await settled(page);
+  await page.close();
+
+  const link = `s=${zlib.deflateRawSync(Buffer.alloc(0)).toString('base64url')}`;
+  for (const address of [server.url, `${server.url}#${link}`]) {
+    const opened = await openPage(browser, address);
+    await settled(opened);
+    assert.equal(await editorText(opened), '', address);
+    assert.equal(await opened.textContent('#message'), 'compiles: 0:00 in 0 part(s)', address);
+    assert.equal(await opened.textContent('#console'), native.console.toString('utf8'), address);
+    assert.equal(await opened.textContent('#status'), '0:00 / 0:00');
+    assert.ok(!(await opened.isDisabled('#play')));
+    assert.deepEqual(opened.errors, []);
+    await opened.close();
+  }
 });

@@ -130,8 +130,8 @@ export function exampleFiles() {
 }
 
 // Runs `render` of build-web/quintora.js in the page on each score's bytes and
-// gives back, per score, the console bytes, the status, the sound's digest and
-// that of its WAV file.
+// gives back, per score, the console bytes, the status, the sound's length
+// and digest, that of its WAV file and the score map's length.
 export async function renderInPage(page, scores) {
   const inputs = scores.map((bytes) => Buffer.from(bytes).toString('base64'));
   const results = await page.evaluate(async (encoded) => {
@@ -148,6 +148,7 @@ export async function renderInPage(page, scores) {
         console: btoa(consoleText),
         status: r.status,
         pcmBytes: r.pcm.length,
+        totalWords: r.totalWords,
         pcm: hex(await crypto.subtle.digest('SHA-256', r.pcm)),
         wav: r.status === 0 ? hex(await crypto.subtle.digest('SHA-256', wavFile(r.pcm))) : '',
       });

@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
     setup.usage = "quintora-export-check SCORE OUT LIMIT";
     setup.showBannerAndEcho = false;
     setup.useScore = [argv](const quintora::CompiledScore& score,
-                            const quintora::SoundTables& tables) {
-        quintora::FileWaveDevice device(argv[2], quintora::scoreLengthInWords(score.arena, tables),
-                                        argv[1], std::strtoull(argv[3], nullptr, 10));
+                            const quintora::SoundTables& tables, const quintora::ScoreMap& map) {
+        quintora::FileWaveDevice device(argv[2], map.totalWords(), argv[1],
+                                        std::strtoull(argv[3], nullptr, 10));
         return quintora::exportScore(score.arena, tables, device);
     };
     return quintora::runProgram(argc, argv, setup);

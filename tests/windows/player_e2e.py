@@ -48,6 +48,11 @@ e2e_support.run = wine_run
 e2e_support.exit_line = lambda code: text_mode(b"\nexit(%d)\n" % code)
 e2e_support.error_message = lambda code, line, column: text_mode(
     b"\nerror %d near line:%d col:%d\n\n" % (code, line, column))
+# Windows' reasons, in our plain words where the C library's are not plain.
+e2e_support.unwritable_outputs = lambda: [
+    ("full device", "/dev/full", "the disk is full"),
+    ("closed", e2e_support.CLOSED, "Bad file descriptor"),
+]
 
 import quintora_test  # noqa: E402
 from quintora_test import BANNER  # noqa: E402
@@ -89,13 +94,12 @@ class WindowsOnly(e2e_support.ScoreDirTestCase):
                 self.assertIn(missing, result.stderr)
                 self.assertTrue(result.stderr.endswith("\r\n"), result.stderr)
 
-    def test_a_refused_wave_output_device_is_exit_4_naming_the_call(self):
+    def test_no_wave_output_device_is_exit_4_said_plainly(self):
         result = wine_run(self.score(b"Q0"), env=NO_AUDIO)
         self.assertEqual(result.stdout, BANNER + b"Q0\r\n\r\n" + e2e_support.exit_line(4))
         self.assertEqual(result.status, 4)
-        lines = result.stderr.splitlines()
-        self.assertEqual(len(lines), 1, result.stderr)
-        self.assertTrue(lines[0].startswith("quintora: waveOutOpen failed: "), lines[0])
+        self.assertEqual(result.stderr, "quintora: no sound output device is available: connect "
+                         "or turn one on, or choose it in Windows' sound settings\r\n")
 
     def test_a_file_of_more_than_2_gib(self):
         # Past what a 32-bit length holds; read whole, in text mode. Sparse:

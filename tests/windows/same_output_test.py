@@ -1,5 +1,5 @@
 """The Windows build gives the Linux build's bytes: quintora-dump.exe lists
-what quintora-dump lists (with the CR LF line ends of text mode), and
+and maps what quintora-dump does (with the CR LF line ends of text mode), and
 quintora-export.exe writes the very WAV, RF64 and FLAC files that
 quintora-export writes, for every example and a few hundred generated scores
 that use the whole language. The loader's text mode (the C library's) gives
@@ -92,6 +92,17 @@ class SameOutput(unittest.TestCase):
                 self.assertEqual(windows.returncode, linux.returncode, windows.stderr)
                 self.assertEqual(windows.stdout, linux.stdout.replace(b"\n", b"\r\n"))
                 self.assertEqual(windows.stderr.replace(b"\r\n", b"\n"), linux.stderr)
+
+    def test_dump_maps_the_same(self):
+        # The map's text places and frequencies, printed by each C library.
+        scores = self.examples + self.generated + self.line_ends
+        results = in_parallel(
+            lambda score: (run([windows_context.native("quintora-dump"), "--map", score]),
+                           self.wine("quintora-dump", "--map", score)), scores)
+        for score, (linux, windows) in zip(scores, results):
+            with self.subTest(score=os.path.basename(score)):
+                self.assertEqual(windows.returncode, linux.returncode, windows.stderr)
+                self.assertEqual(windows.stdout, linux.stdout.replace(b"\n", b"\r\n"))
 
     def export_both(self, job):
         """Exports with both builds; the two runs and the two files' bytes."""

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <vector>
 
-#include "driver/exit_code.h"
 #include "driver/score_text.h"
 
 int main(int argc, char** argv) {
@@ -17,14 +16,13 @@ int main(int argc, char** argv) {
         const std::vector<std::uint8_t> raw{std::istreambuf_iterator<char>(file),
                                             std::istreambuf_iterator<char>()};
         const std::vector<std::uint8_t> own = quintora::makeScoreText(raw);
-        std::vector<std::uint8_t> loaded;
-        try {
-            loaded = quintora::loadScoreText(argv[i]);
-        } catch (const quintora::Failure& failure) {
-            std::printf("differs %s: %s\n", argv[i], failure.detail.c_str());
+        const quintora::Result<std::vector<std::uint8_t>> result = quintora::loadScoreText(argv[i]);
+        if (!result) {
+            std::printf("differs %s: %s\n", argv[i], result.error().detail.c_str());
             status = 1;
             continue;
         }
+        const std::vector<std::uint8_t>& loaded = result.value();
         std::size_t at = 0;
         while (at < own.size() && at < loaded.size() && own[at] == loaded[at]) {
             ++at;

@@ -1,19 +1,8 @@
 // Copy link: the link of the text goes to the clipboard. A link too long to
 // share (share.js says how long) is not given out: the notice says so and
 // offers the score's file instead.
+import { saveFile } from './save_file.js';
 import { maxLinkLength, maxTextBytes } from './share.js';
-
-// Hands `bytes` to the browser as a download named `name`.
-export function saveFile(bytes, name, type) {
-  const url = URL.createObjectURL(new Blob([bytes], { type }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  document.body.append(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
-}
 
 function tooLong(link) {
   if (link.href === null) {

@@ -6,8 +6,6 @@
 // showing each means for the texts it keeps.
 import { ScoreTooLarge, carriesScore, decodeScore, maxTextBytes } from './share.js';
 
-let opening = 0; // the latest fragment wins over one still decoding
-
 function noticeFor(error) {
   const why =
     error instanceof ScoreTooLarge
@@ -16,24 +14,33 @@ function noticeFor(error) {
   return `${why} Your last text is shown instead.`;
 }
 
-// `page` lends showShared(text), for the score of a link, and
-// showOwnText(notice), for the person's own text with a notice ('' for none).
-export async function openFragment(fragment, page) {
-  const serial = ++opening;
-  if (!carriesScore(fragment)) {
-    page.showOwnText('');
-    return;
+export class LinkOpener {
+  // `page` lends showShared(text), for the score of a link, showOwnText(notice),
+  // for the person's own text with a notice ('' for none), and linkRead(read),
+  // told whether a link that claims a score gave one.
+  constructor(page) {
+    this.page = page;
+    this.opening = 0; // the latest fragment wins over one still decoding
   }
-  let shared;
-  try {
-    shared = await decodeScore(fragment);
-  } catch (error) {
-    if (serial !== opening) return;
-    page.showOwnText(noticeFor(error));
-    document.body.dataset.linkFailed = 'yes';
-    return;
+
+  // Shows what `fragment` (without "#") calls for.
+  async open(fragment) {
+    const serial = ++this.opening;
+    if (!carriesScore(fragment)) {
+      this.page.showOwnText('');
+      return;
+    }
+    let shared;
+    try {
+      shared = await decodeScore(fragment);
+    } catch (error) {
+      if (serial !== this.opening) return;
+      this.page.showOwnText(noticeFor(error));
+      this.page.linkRead(false);
+      return;
+    }
+    if (serial !== this.opening) return;
+    this.page.linkRead(true);
+    this.page.showShared(shared);
   }
-  if (serial !== opening) return;
-  delete document.body.dataset.linkFailed;
-  page.showShared(shared);
 }

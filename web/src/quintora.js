@@ -42,28 +42,10 @@ function outOfMemoryConsole(console) {
   return out;
 }
 
-// Field order of the engine's run record (32-bit words); see src/web/web_engine.cpp.
-const field = {
-  status: 0,
-  console: 1,
-  consoleBytes: 2,
-  pcm: 3,
-  pcmBytes: 4,
-  errorCode: 5,
-  errorLine: 6,
-  errorColumn: 7,
-  errorTrueLine: 8,
-  errorTrueColumn: 9,
-  errorText: 10,
-  totalWordsLow: 11,
-  totalWordsHigh: 12,
-  parts: 13,
-  partCount: 14,
-  measures: 15,
-  measureCount: 16,
-};
-const partWords = 6;
-const measureWords = 4;
+// Where the fields of the engine's records lie, from the engine itself
+// (src/web/web_engine.cpp lists them once): per record its size in 32-bit
+// words and the word of each field; the exit statuses and run modes by name.
+let layout = null;
 
 function cString(heap, address) {
   let end = address;
@@ -73,8 +55,33 @@ function cString(heap, address) {
   return new TextDecoder().decode(heap.subarray(address, end));
 }
 
-function wordCount(low, high) {
-  return high * 0x100000000 + low;
+function layoutOf(m) {
+  if (layout === null) {
+    layout = JSON.parse(cString(m.HEAPU8, m._quintoraLayout()));
+  }
+  return layout;
+}
+
+// The `count` records at `address` as objects: a field and its "High" twin
+// make one count under the name without "Low".
+function readRecords(heap, address, count, record) {
+  const words = new Uint32Array(heap.buffer, address, count * record.size);
+  const signed = new Int32Array(heap.buffer, address, count * record.size);
+  const fields = Object.entries(record.fields).filter(([name]) => !name.endsWith('High'));
+  const list = [];
+  for (let base = 0; base < words.length; base += record.size) {
+    const value = {};
+    for (const [name, [at, kind]] of fields) {
+      if (name.endsWith('Low')) {
+        const high = record.fields[`${name.slice(0, -3)}High`][0];
+        value[name.slice(0, -3)] = words[base + high] * 0x100000000 + words[base + at];
+      } else {
+        value[name] = kind === 'i' ? signed[base + at] : words[base + at];
+      }
+    }
+    list.push(value);
+  }
+  return list;
 }
 
 // One run of the player on the bytes of a score file; `play` also renders
@@ -84,29 +91,28 @@ async function run(bytes, play) {
     throw new TypeError('quintora: the score must be a Uint8Array of the file\'s bytes');
   }
   const m = await loadEngine();
+  const { run: runRecord, part, measure, note, exit, mode } = layoutOf(m);
   const input = m._quintoraAllocate(bytes.length);
   m.HEAPU8.set(bytes, input);
-  let record;
+  let address;
   try {
-    record = m._quintoraRun(input, bytes.length, play ? 1 : 0);
+    address = m._quintoraRun(input, bytes.length, play ? mode.render : mode.check);
   } finally {
     m._quintoraFree(input);
   }
   // Views are taken after the run: memory may have grown during it.
   const heap = m.HEAPU8;
-  const words = new Uint32Array(heap.buffer, record, 17);
-  const signed = new Int32Array(heap.buffer, record, 17);
-  const at = (name) => words[field[name]];
+  const [r] = readRecords(heap, address, 1, runRecord);
   let pcm = new Uint8Array(0);
-  let status = signed[field.status];
-  let console = heap.slice(at('console'), at('console') + at('consoleBytes'));
+  let status = r.status;
+  let console = heap.slice(r.console, r.console + r.consoleBytes);
   if (play) {
     try {
-      pcm = heap.slice(at('pcm'), at('pcm') + at('pcmBytes'));
+      pcm = heap.slice(r.pcm, r.pcm + r.pcmBytes);
     } catch (error) {
       if (!(error instanceof RangeError)) throw error;
       // No room in the tab for the copy: out of memory, as the engine's own.
-      status = 2;
+      status = exit.memory;
       console = outOfMemoryConsole(console);
     }
   }
@@ -115,46 +121,37 @@ async function run(bytes, play) {
     console,
     pcm,
     error: null,
-    totalWords: wordCount(at('totalWordsLow'), at('totalWordsHigh')),
-    parts: [],
-    measures: [],
+    totalWords: r.totalWords,
+    parts: readRecords(heap, r.parts, r.partCount, part),
+    measures: readRecords(heap, r.measures, r.measureCount, measure),
+    notes: readRecords(heap, r.notes, r.noteCount, note),
   };
-  if (result.status === 3) {
+  if (result.status === exit.score) {
     result.error = {
-      code: signed[field.errorCode],
-      line: signed[field.errorLine],
-      column: signed[field.errorColumn],
-      trueLine: signed[field.errorTrueLine],
-      trueColumn: signed[field.errorTrueColumn],
-      text: cString(heap, at('errorText')),
+      code: r.errorCode,
+      line: r.errorLine,
+      column: r.errorColumn,
+      trueLine: r.errorTrueLine,
+      trueColumn: r.errorTrueColumn,
+      text: cString(heap, r.errorText),
     };
   }
-  const parts = new Uint32Array(heap.buffer, at('parts'), at('partCount') * partWords);
-  for (let i = 0; i < parts.length; i += partWords) {
-    result.parts.push({
-      start: wordCount(parts[i], parts[i + 1]),
-      words: wordCount(parts[i + 2], parts[i + 3]),
-      number: parts[i + 4],
-      id: parts[i + 5],
-    });
-  }
-  const measures = new Uint32Array(heap.buffer, at('measures'), at('measureCount') * measureWords);
-  for (let i = 0; i < measures.length; i += measureWords) {
-    result.measures.push({
-      start: wordCount(measures[i], measures[i + 1]),
-      from: measures[i + 2],
-      to: measures[i + 3],
-    });
-  }
-  if (status !== signed[field.status]) {
+  if (status !== r.status) {
     result.totalWords = 0;
     result.parts = [];
     result.measures = [];
+    result.notes = [];
   }
   // The sound has been copied out: let the engine's copy go.
   m._quintoraRelease();
   letGoIfLarge(m);
   return result;
+}
+
+// The engine's record layout, exit statuses and run modes (for tests and
+// benchmarks that call the engine directly).
+export async function engineLayout() {
+  return layoutOf(await loadEngine());
 }
 
 // Compiles the score and renders its whole sound, as `quintora-export` does.
