@@ -4,33 +4,12 @@
 #include <span>
 
 #include "analysis/error_hint.h"
-#include "compiler/compile_score.h"
+#include "analysis/text_conversion.h"
+#include "compiler/score_map_builder.h"
 
 namespace quintora {
 
 namespace {
-
-constexpr std::uint8_t ctrlZ = 0x1A;
-
-// The text as the player's loader makes it: a Ctrl-Z ends the text, CR LF
-// becomes LF; then one LF and the end mark.
-std::vector<std::uint8_t> scoreTextOf(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() + 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(text[i]);
-        if (c == ctrlZ) {
-            break;
-        }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue;  // the LF that follows is kept
-        }
-        out.push_back(c);
-    }
-    out.push_back('\n');
-    out.push_back(endMark);
-    return out;
-}
 
 // The end of the UTF-8 character that starts at `pos` (one byte for anything
 // that is not a well-formed lead byte), within [pos, end).
@@ -50,23 +29,16 @@ std::size_t characterEnd(std::span<const std::uint8_t> text, std::size_t pos, st
 }  // namespace
 
 std::size_t originalOffset(std::string_view text, std::size_t offset) {
-    std::size_t original = 0;
-    for (std::size_t converted = 0; converted < offset && original < text.size(); ++converted) {
-        if (static_cast<std::uint8_t>(text[original]) == ctrlZ) {
-            break;
-        }
-        const bool crLf =
-            text[original] == '\r' && original + 1 < text.size() && text[original + 1] == '\n';
-        original += crLf ? 2 : 1;
-    }
-    return original;
+    return TextConversion(text).original(offset);
 }
 
 ScoreAnalysis analyzeScore(std::string_view text) {
-    const std::vector<std::uint8_t> scoreText = scoreTextOf(text);
+    const TextConversion conversion(text);
+    const std::vector<std::uint8_t>& scoreText = conversion.scoreText();
     ScoreAnalysis analysis;
     try {
-        compileScore(scoreText);
+        MappedScore mapped = compileScoreWithMap(scoreText);
+        analysis.map = std::move(mapped.map);
     } catch (const CompileError& error) {
         const std::span<const std::uint8_t> file(scoreText.data(), scoreText.size() - 2);
         // The byte read last is the fault, as the player's caret shows it. At
@@ -86,15 +58,15 @@ ScoreAnalysis analyzeScore(std::string_view text) {
             end = file.empty() ? 0 : characterEnd(file, begin, file.size());
         }
         ScoreDiagnostic diagnostic;
-        diagnostic.range = {originalOffset(text, begin), originalOffset(text, end)};
+        diagnostic.range = {conversion.original(begin), conversion.original(end)};
         diagnostic.code = errorNumber(error.code);
         diagnostic.message = describe(error.code);
         diagnostic.hint = errorHint(file, begin == end ? file.size() : begin, error.code);
         analysis.diagnostics.push_back(std::move(diagnostic));
     }
     // Warnings (a voice longer than its measure, a part never replayed, ...)
-    // come from the score map of the same compilation, once the compiler
-    // builds one; they are appended here, after the fault.
+    // are to come from `analysis.map`, the score map of the same
+    // compilation, appended here; a score with a fault has no map.
     return analysis;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "compiler/score_map.h"
 
 namespace quintora {
 
@@ -30,6 +33,9 @@ struct ScoreDiagnostic {
 // first; warnings from the score map are to follow it.
 struct ScoreAnalysis {
     std::vector<ScoreDiagnostic> diagnostics;
+    // The score map of the same compilation; none when the score has a fault.
+    // Its text places are in the converted text (TextConversion).
+    std::shared_ptr<const ScoreMap> map;
 };
 
 // Compiles `text` (a file's bytes as an editor holds them) exactly as the

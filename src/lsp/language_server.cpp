@@ -4,7 +4,9 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
+#include "analysis/hover_text.h"
 #include "analysis/score_analysis.h"
+#include "analysis/score_outline.h"
 
 namespace quintora {
 
@@ -103,7 +105,7 @@ const char* encodingName(PositionEncoding encoding) {
 LanguageServer::LanguageServer(Log log) : log_(std::move(log)) {}
 
 std::span<const LanguageServer::Method> LanguageServer::methods() {
-    static constexpr std::array<Method, 7> table{{
+    static constexpr std::array<Method, 9> table{{
         {"initialize", &LanguageServer::initialize},
         {"initialized", &LanguageServer::initialized},
         {"shutdown", &LanguageServer::shutdown},
@@ -111,6 +113,8 @@ std::span<const LanguageServer::Method> LanguageServer::methods() {
         {"textDocument/didOpen", &LanguageServer::didOpen},
         {"textDocument/didChange", &LanguageServer::didChange},
         {"textDocument/didClose", &LanguageServer::didClose},
+        {"textDocument/hover", &LanguageServer::hover},
+        {"textDocument/documentSymbol", &LanguageServer::documentSymbol},
     }};
     return table;
 }
@@ -242,6 +246,8 @@ json LanguageServer::initialize(const json& params) {
              // 2: incremental; every change is applied and the whole text
              // analysed again.
              {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+             {"hoverProvider", true},
+             {"documentSymbolProvider", true},
          }},
         {"serverInfo", {{"name", "quintora-lsp"}, {"version", QUINTORA_VERSION}}},
     };
@@ -265,7 +271,7 @@ json LanguageServer::exit(const json&) {
 json LanguageServer::didOpen(const json& params) {
     const json& document = member(params, "textDocument");
     const std::string uri = stringMember(document, "uri");
-    Document opened{stringMember(document, "text"), 0};
+    Document opened{stringMember(document, "text"), 0, {}};
     if (document.contains("version") && document["version"].is_number_integer()) {
         opened.version = document["version"].get<std::int64_t>();
     }
@@ -320,9 +326,67 @@ json LanguageServer::didClose(const json& params) {
     return nullptr;
 }
 
+const LanguageServer::Document& LanguageServer::documentOf(const json& params) const {
+    const std::string uri = stringMember(member(params, "textDocument"), "uri");
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) {
+        throw RequestError{invalidParams, "the document is not open: " + uri};
+    }
+    return found->second;
+}
+
+// textDocument/hover: {textDocument: {uri}, position} -> {contents, range} or null
+json LanguageServer::hover(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    const std::size_t offset = lines.offsetOf(positionOf(member(params, "position")), encoding_);
+    const std::optional<HoverText> found = hoverAt(document.analysis, document.text, offset);
+    if (!found) {
+        return nullptr;
+    }
+    return {{"contents", {{"kind", "markdown"}, {"value", found->markdown}}},
+            {"range",
+             {{"start", positionJson(lines.positionOf(found->range.begin, encoding_))},
+              {"end", positionJson(lines.positionOf(found->range.end, encoding_))}}}};
+}
+
+namespace {
+
+json symbolJson(const OutlineEntry& entry, const LineIndex& lines, PositionEncoding encoding) {
+    const auto rangeJson = [&](ByteRange range) {
+        return json{{"start", positionJson(lines.positionOf(range.begin, encoding))},
+                    {"end", positionJson(lines.positionOf(range.end, encoding))}};
+    };
+    json children = json::array();
+    for (const OutlineEntry& child : entry.children) {
+        children.push_back(symbolJson(child, lines, encoding));
+    }
+    // The protocol's SymbolKind: 2 Module for a part, 20 Key for a bar label.
+    return {{"name", entry.name},
+            {"detail", entry.detail},
+            {"kind", entry.kind == OutlineKind::Part ? 2 : 20},
+            {"range", rangeJson(entry.range)},
+            {"selectionRange", rangeJson(entry.selection)},
+            {"children", children}};
+}
+
+}  // namespace
+
+// textDocument/documentSymbol: {textDocument: {uri}} -> DocumentSymbol[]
+json LanguageServer::documentSymbol(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    json symbols = json::array();
+    for (const OutlineEntry& entry : scoreOutline(document.analysis, document.text)) {
+        symbols.push_back(symbolJson(entry, lines, encoding_));
+    }
+    return symbols;
+}
+
 void LanguageServer::publishDiagnostics(const std::string& uri) {
-    const Document& document = documents_.at(uri);
-    const ScoreAnalysis analysis = analyzeScore(document.text);
+    Document& document = documents_.at(uri);
+    document.analysis = analyzeScore(document.text);
+    const ScoreAnalysis& analysis = document.analysis;
     const LineIndex lines(document.text);
     json diagnostics = json::array();
     for (const ScoreDiagnostic& found : analysis.diagnostics) {

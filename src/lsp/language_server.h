@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/score_analysis.h"
 #include "lsp/text_positions.h"
 
 namespace quintora {
@@ -65,6 +66,8 @@ private:
     nlohmann::json didOpen(const nlohmann::json& params);
     nlohmann::json didChange(const nlohmann::json& params);
     nlohmann::json didClose(const nlohmann::json& params);
+    nlohmann::json hover(const nlohmann::json& params);
+    nlohmann::json documentSymbol(const nlohmann::json& params);
 
     // Analyses the document and publishes what was found.
     void publishDiagnostics(const std::string& uri);
@@ -72,7 +75,11 @@ private:
     struct Document {
         std::string text;
         std::int64_t version = 0;
+        ScoreAnalysis analysis;  // of `text`, made when it last changed
     };
+
+    // The open document a request's params name.
+    const Document& documentOf(const nlohmann::json& params) const;
 
     Log log_;
     std::vector<std::string> outgoing_;

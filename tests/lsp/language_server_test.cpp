@@ -174,7 +174,7 @@ TEST(LanguageServerTest, BadInputIsAnsweredAndTheServerGoesOn) {
         {"[1,2]", 0},
         {R"({"jsonrpc":"2.0","id":7})", -32600},
         {R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})", -32600},
-        {R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":{}})", -32601},
+        {R"({"jsonrpc":"2.0","id":8,"method":"textDocument/rename","params":{}})", -32601},
         {R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":1}})", 0},
         {R"({"jsonrpc":"2.0","method":"workspace/unknown"})", 0},
         {R"({"jsonrpc":"2.0","id":9,"result":null})", 0},
@@ -219,6 +219,47 @@ TEST(LanguageServerTest, RequestsBeforeInitializeAndAfterShutdown) {
     server.receive(R"({"jsonrpc":"2.0","method":"exit"})");
     EXPECT_TRUE(server.exited());
     EXPECT_EQ(server.exitStatus(), 0);
+}
+
+TEST(LanguageServerTest, HoverAndDocumentSymbolsInTheEncodingChosen) {
+    // A bar label of one letter of four bytes (two UTF-16 units), then a note
+    // on the same line: their places count the letter as the client does.
+    const std::string text = "Q 0 M\xF0\x9D\x84\x9E 2&\n";
+    for (const auto& [offered, noteAt] :
+         std::vector<std::pair<json, int>>{{json::array(), 8}, {{"utf-8"}, 10}}) {
+        SCOPED_TRACE(offered.dump());
+        Session session(offered);
+        EXPECT_EQ(session.open(text), json::array());
+        json hover = session.request("textDocument/hover",
+                                     {{"textDocument", {{"uri", session.uri}}},
+                                      {"position", {{"line", 0}, {"character", noteAt + 1}}}});
+        EXPECT_EQ(hover["result"]["contents"]["kind"], "markdown");
+        EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("E\u266D4"),
+                  std::string::npos);
+        EXPECT_EQ(hover["result"]["range"], range(0, noteAt, 0, noteAt + 2));
+        // Nothing to say on the bar line.
+        hover =
+            session.request("textDocument/hover", {{"textDocument", {{"uri", session.uri}}},
+                                                   {"position", {{"line", 0}, {"character", 4}}}});
+        EXPECT_TRUE(hover["result"].is_null());
+        const json symbols = session.request("textDocument/documentSymbol",
+                                             {{"textDocument", {{"uri", session.uri}}}})["result"];
+        ASSERT_EQ(symbols.size(), 1u);
+        EXPECT_EQ(symbols[0]["name"], "part 1");
+        EXPECT_EQ(symbols[0]["kind"], 2);
+        ASSERT_EQ(symbols[0]["children"].size(), 1u);
+        EXPECT_EQ(symbols[0]["children"][0]["name"], "M\xF0\x9D\x84\x9E");
+        EXPECT_EQ(symbols[0]["children"][0]["range"], range(0, 5, 0, noteAt - 1));
+    }
+    // A document not open: an error, not a crash.
+    Session session;
+    const json answer =
+        session.request("textDocument/hover", {{"textDocument", {{"uri", "file:///none"}}},
+                                               {"position", {{"line", 0}, {"character", 0}}}});
+    EXPECT_EQ(answer["error"]["code"], -32602);
+    const json& capabilities = session.initializeResult["result"]["capabilities"];
+    EXPECT_EQ(capabilities["hoverProvider"], true);
+    EXPECT_EQ(capabilities["documentSymbolProvider"], true);
 }
 
 class VectorSink final : public ByteSink {
