@@ -1,7 +1,8 @@
 // One session against quintora-lsp through the protocol's own client
 // libraries (vscode-jsonrpc, vscode-languageserver-protocol): initialize, an
 // example opened, a line changed into a fault and then into one on a letter
-// of four bytes (two UTF-16 units), a request the server does not know,
+// of four bytes (two UTF-16 units), a hover and the document's symbols, a
+// request the server does not know,
 // shutdown and exit with status 0.
 // Environment: QUINTORA_LSP_COMMAND (a JSON array: the program and its
 // arguments, e.g. ["wine", "quintora-lsp.exe"]), QUINTORA_LSP_MODULES (the
@@ -77,6 +78,24 @@ test('a session through the protocol libraries', { timeout: 60000 }, async () =>
   found = await diagnosticsOf(3);
   assert.equal(found.length, 1);
   assert.deepEqual(found[0].range, { start: { line: 11, character: 2 }, end: { line: 11, character: 4 } });
+
+  // Put right again: the note under the pointer, and the parts.
+  await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 4 }, contentChanges: [line(11, 'K2# =90 Z0')],
+  });
+  assert.deepEqual(await diagnosticsOf(4), []);
+  const hover = await connection.sendRequest(protocol.HoverRequest.type, {
+    textDocument: { uri }, position: { line: 20, character: 2 },
+  });
+  assert.equal(hover.contents.kind, 'markdown');
+  assert.match(hover.contents.value, /semitone 43 of 72/);
+  assert.match(hover.contents.value, /measure 1 \(bar label `1`\)/);
+  assert.deepEqual(hover.range, { start: { line: 20, character: 2 }, end: { line: 20, character: 4 } });
+  const symbols = await connection.sendRequest(protocol.DocumentSymbolRequest.type, {
+    textDocument: { uri },
+  });
+  assert.deepEqual(symbols.map((s) => s.name).slice(1, 4), ['P01', 'P02', 'R01 (replays part 1)']);
+  assert.equal(symbols[1].children[0].name, 'M1');
 
   await assert.rejects(
     connection.sendRequest('quintora/unknown', {}),

@@ -1,7 +1,8 @@
 -- A Neovim session against quintora-lsp, headless: the setup file from
 -- editors/nvim starts the server on an example, a line is changed into a
 -- fault, and its diagnostic must come with the right code, line and column;
--- then the client stops the server, which must exit with status 0.
+-- a hover on a note and the document's symbols; then the client stops the
+-- server, which must exit with status 0.
 -- Environment: QUINTORA_LSP (the server), QUINTORA_NVIM_SETUP (the setup
 -- file), QUINTORA_EXAMPLE (a score to open, copied by the caller).
 local function fail(message)
@@ -58,6 +59,22 @@ local ok, err = pcall(function()
   if not vim.wait(10000, function() return #vim.diagnostic.get(0) == 0 end, 20) then
     error("the diagnostic stayed after the fault was put right")
   end
+  -- Hover on the first note of line 21 ("Q 3' ..."), and the parts.
+  local uri = vim.uri_from_bufnr(0)
+  local answers = vim.lsp.buf_request_sync(0, "textDocument/hover", {
+    textDocument = { uri = uri }, position = { line = 20, character = 2 },
+  }, 10000)
+  local hover = answers and answers[client.id] and answers[client.id].result
+  if not hover or not hover.contents.value:find("semitone 43 of 72", 1, true) then
+    error("wrong hover: " .. vim.inspect(answers))
+  end
+  answers = vim.lsp.buf_request_sync(0, "textDocument/documentSymbol", {
+    textDocument = { uri = uri },
+  }, 10000)
+  local symbols = answers and answers[client.id] and answers[client.id].result
+  if not symbols or symbols[2].name ~= "P01" or symbols[2].children[1].name ~= "M1" then
+    error("wrong symbols: " .. vim.inspect(answers))
+  end
   client.stop()
   if not vim.wait(10000, function() return exit_code ~= nil end, 20) then
     error("the server did not exit within 10 s of shutdown")
@@ -69,6 +86,7 @@ end)
 if not ok then
   fail(tostring(err))
 else
-  io.stdout:write("neovim session: diagnostic code 2 at 12:9, cleared, server exit 0\n")
+  io.stdout:write("neovim session: diagnostic code 2 at 12:9, cleared; hover and symbols; "
+    .. "server exit 0\n")
   vim.cmd("qall!")
 end
