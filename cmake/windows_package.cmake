@@ -1,5 +1,5 @@
 # The Windows package: `cpack -G ZIP` in the cross build folder makes
-# quintora-VERSION-windows-x64.zip, one folder with the three programs at its
+# quintora-VERSION-windows-x64.zip, one folder with the four programs at its
 # top (each runs on its own: everything is linked statically), a README of
 # its own whose links all stay inside the ZIP, the license, the notices of the
 # libraries linked in, the examples and the language reference. The programs
@@ -19,7 +19,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(QUINTORA_SOURCE_URL "" CACHE STRING
     "Where the sources of this build are published, for the notices (default: beside the ZIP)")
-set(quintoraPrograms quintora quintora-export quintora-dump)
+set(quintoraPrograms quintora quintora-export quintora-dump quintora-lsp)
 set(quintoraLinkMaps)
 foreach(program IN LISTS quintoraPrograms)
     target_link_options(${program} PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/${program}.map)
@@ -32,7 +32,8 @@ add_custom_target(quintora_notices ALL
             --source-dir ${PROJECT_SOURCE_DIR} --binary-dir ${PROJECT_BINARY_DIR}
             --deps-prefix ${QUINTORA_WINDOWS_DEPS}
             --deps-work ${PROJECT_SOURCE_DIR}/build-windows-deps
-            --source-url "${QUINTORA_SOURCE_URL}" ${quintoraLinkMaps}
+            --source-url "${QUINTORA_SOURCE_URL}"
+            --compiled-in quintora-lsp.exe=${QUINTORA_NLOHMANN_JSON_HEADER} ${quintoraLinkMaps}
     BYPRODUCTS ${quintoraNotices}
     COMMENT "Writing the third-party notices of the Windows programs"
     VERBATIM)

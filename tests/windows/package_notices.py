@@ -181,3 +181,30 @@ def missing_notices(notices, linked, deps_prefix, version_of=dpkg_version):
                 if needed not in body:
                     problems.append(f"{title}: does not say {needed!r}")
     return problems
+
+
+def missing_compiled_notices(notices, compiled, version_of=dpkg_version):
+    """Messages for each library of headers only that a program has compiled
+    in (compiled: program -> the header's path) without a section that names
+    the header and the program under "Compiled in", the version of the Debian
+    package that installed the header, and license texts."""
+    sections = notice_sections(notices)
+    problems = []
+    for program, header in sorted(compiled.items()):
+        include = os.path.realpath(header).split("/include/", 1)[-1]
+        wanted = f"{include} (into {program})"
+        holders = [title for title, (fields, _) in sections.items()
+                   if wanted in re.split(r",\s*", fields.get("Compiled in", ""))]
+        if len(holders) != 1:
+            problems.append(f"{wanted} is in {len(holders)} sections of the notices")
+            continue
+        fields, body = sections[holders[0]]
+        version = version_of(header)
+        if version is None:
+            problems.append(f"{header} is compiled in, and no Debian package owns it")
+        elif version not in re.split(r",\s*", fields.get("Version", "")):
+            problems.append(f"{holders[0]}: version {fields.get('Version', '')!r}, but "
+                            f"{include} is from {version}")
+        if body.count("-" * 78) < 2:
+            problems.append(f"{holders[0]}: no license text")
+    return problems
