@@ -343,11 +343,12 @@ Status FileStream::close() {
     if (kind_ == SoundFileKind::Opus && !writeFloats(upsampler_.finish())) {
         return fail(writeError(file_, errno));
     }
-    if (kind_ == SoundFileKind::Flac && bytesWritten_ == 0) {
-        // libsndfile starts the FLAC encoder, which writes the stream's
-        // header, at the first samples: with none, the file would stay empty.
-        // A stream of no frames is a valid FLAC file, as a WAV file with an
-        // empty data chunk is.
+    if ((kind_ == SoundFileKind::Flac || kind_ == SoundFileKind::Mp3) && bytesWritten_ == 0) {
+        // libsndfile starts the FLAC and MP3 encoders, which write the
+        // stream's header, at the first samples: with none, the file would
+        // stay empty. A stream of no frames is a valid FLAC file, and an MP3
+        // file of its header frame alone decodes to no sound, as a WAV file
+        // with an empty data chunk is.
         sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     }
     // sf_close writes the final sizes into the header.
