@@ -325,7 +325,9 @@ Status FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
             written = sf_write_raw(file_, bytes.data(), size) == size;
             break;
     }
-    if (!written) {
+    // The MP3 encoder only logs a failed write of its frames: the file's
+    // error state tells.
+    if (!written || sf_error(file_) != SF_ERR_NO_ERROR) {
         return fail(writeError(file_, errno));
     }
     bytesWritten_ += bytes.size();
@@ -340,7 +342,8 @@ Status FileStream::close() {
         return failed_ ? deviceError("cannot write " + path_) : Status{};
     }
     errno = 0;
-    if (kind_ == SoundFileKind::Opus && !writeFloats(upsampler_.finish())) {
+    if ((kind_ == SoundFileKind::Opus && !writeFloats(upsampler_.finish())) ||
+        sf_error(file_) != SF_ERR_NO_ERROR) {
         return fail(writeError(file_, errno));
     }
     if ((kind_ == SoundFileKind::Flac || kind_ == SoundFileKind::Mp3) && bytesWritten_ == 0) {
