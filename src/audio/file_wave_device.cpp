@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/descriptor_io.h"
 #include "audio/keyboard.h"
 #include "audio/output_file.h"
 #include "audio/stream_backend.h"
@@ -20,11 +21,45 @@ namespace quintora {
 
 namespace {
 
-// libsndfile reports a failed system call as "System error : ..."; the
-// system's own text says it plainer.
-std::string writeError(SNDFILE* file, int savedErrno) {
-    return savedErrno != 0 ? std::strerror(savedErrno) : sf_strerror(file);
-}
+// The file as libsndfile's virtual I/O sees it. Every byte goes through
+// here, so that a failed write is known whatever libsndfile makes of it: its
+// encoders only log one (MP3), and the final writes of sf_close (the last
+// Ogg page, FLAC frames, MP3 frames) it reports to no one.
+struct DescriptorFile {
+    int descriptor = -1;
+    int failure = 0;  // errno of the first write that failed; 0: none did
+
+    static DescriptorFile& of(void* data) { return *static_cast<DescriptorFile*>(data); }
+
+    static sf_count_t length(void* data) { return descriptorLength(of(data).descriptor); }
+
+    static sf_count_t seek(sf_count_t offset, int whence, void* data) {
+        return seekDescriptor(of(data).descriptor, offset, whence);
+    }
+
+    static sf_count_t read(void* bytes, sf_count_t count, void* data) {
+        const std::int64_t got =
+            readDescriptor(of(data).descriptor, bytes, static_cast<std::size_t>(count));
+        return got < 0 ? 0 : got;
+    }
+
+    static sf_count_t write(const void* bytes, sf_count_t count, void* data) {
+        DescriptorFile& file = of(data);
+        if (file.failure != 0) {
+            return 0;
+        }
+        if (writeDescriptor(file.descriptor, bytes, static_cast<std::size_t>(count)) < 0) {
+            file.failure = errno != 0 ? errno : EIO;
+            return 0;
+        }
+        return count;
+    }
+
+    static sf_count_t tell(void* data) { return seekDescriptor(of(data).descriptor, 0, SEEK_CUR); }
+};
+
+SF_VIRTUAL_IO descriptorIo{DescriptorFile::length, DescriptorFile::seek, DescriptorFile::read,
+                           DescriptorFile::write, DescriptorFile::tell};
 
 // Endings of sound and music files that are not written here: a WAV under
 // such a name would be taken for what it is not.
@@ -158,6 +193,12 @@ private:
 
     bool writeFloats(std::span<const float> samples);
 
+    // Why a write failed, for a person: the system's own words when a
+    // system call failed, which say it plainer than libsndfile's.
+    std::string whyNot() const {
+        return io_.failure != 0 ? std::strerror(io_.failure) : sf_strerror(file_);
+    }
+
     void discard();
 
     std::string path_;
@@ -166,6 +207,7 @@ private:
     std::uint64_t expectedWords_;
     std::uint64_t wavLimit_;
     OutputFile out_;
+    DescriptorFile io_;
     SNDFILE* file_ = nullptr;
     std::uint64_t bytesWritten_ = 0;
     std::vector<short> converted_;  // FLAC: one block as 16-bit samples
@@ -237,11 +279,11 @@ Status FileStream::open(const WaveFormat& format) {
         case SoundFileKind::Refused:
             return fail("no such format");
     }
-    // The descriptor stays ours, so that closing it is checked too.
-    errno = 0;
-    file_ = sf_open_fd(out_.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    // The descriptor stays the output file's, so that closing it is checked too.
+    io_.descriptor = out_.descriptor();
+    file_ = sf_open_virtual(&descriptorIo, SFM_WRITE, &info, &io_);
     if (file_ == nullptr) {
-        return fail(writeError(nullptr, errno));
+        return fail(io_.failure != 0 ? std::strerror(io_.failure) : sf_strerror(nullptr));
     }
     if (!setQuality()) {
         return fail(std::string("cannot set the ") + kindName(kind_) +
@@ -293,7 +335,6 @@ Status FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
         // WAV whose sizes would wrap.
         return fail("the sound is longer than a WAV file can hold");
     }
-    errno = 0;
     bool written = false;
     const auto size = static_cast<sf_count_t>(bytes.size());
     switch (kind_) {
@@ -325,10 +366,8 @@ Status FileStream::write(std::span<const std::uint8_t> bytes, std::stop_token) {
             written = sf_write_raw(file_, bytes.data(), size) == size;
             break;
     }
-    // The MP3 encoder only logs a failed write of its frames: the file's
-    // error state tells.
-    if (!written || sf_error(file_) != SF_ERR_NO_ERROR) {
-        return fail(writeError(file_, errno));
+    if (!written || io_.failure != 0) {
+        return fail(whyNot());
     }
     bytesWritten_ += bytes.size();
     if (kind_ == SoundFileKind::Wav || kind_ == SoundFileKind::Rf64) {
@@ -341,10 +380,8 @@ Status FileStream::close() {
     if (file_ == nullptr) {
         return failed_ ? deviceError("cannot write " + path_) : Status{};
     }
-    errno = 0;
-    if ((kind_ == SoundFileKind::Opus && !writeFloats(upsampler_.finish())) ||
-        sf_error(file_) != SF_ERR_NO_ERROR) {
-        return fail(writeError(file_, errno));
+    if (kind_ == SoundFileKind::Opus && !writeFloats(upsampler_.finish())) {
+        return fail(whyNot());
     }
     if ((kind_ == SoundFileKind::Flac || kind_ == SoundFileKind::Mp3) && bytesWritten_ == 0) {
         // libsndfile starts the FLAC and MP3 encoders, which write the
@@ -354,12 +391,12 @@ Status FileStream::close() {
         // with an empty data chunk is.
         sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     }
-    // sf_close writes the final sizes into the header.
+    // sf_close writes the encoders' last bytes and the final sizes into the
+    // header; a write that failed on the way shows in io_ alone.
     const int status = sf_close(file_);
     file_ = nullptr;
-    if (status != 0) {
-        const int saved = errno;
-        return fail(saved != 0 ? std::strerror(saved) : sf_error_number(status));
+    if (status != 0 || io_.failure != 0) {
+        return fail(io_.failure != 0 ? std::strerror(io_.failure) : sf_error_number(status));
     }
     if (!out_.finish()) {
         failed_ = true;

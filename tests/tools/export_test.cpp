@@ -556,6 +556,31 @@ TEST_F(ExportTest, FailedWriteLeavesNoHalfFileAndKeepsTheOldOne) {
     }
 }
 
+TEST_F(ExportTest, WriteThatFailsInTheLastBytesLeavesTheOldFile) {
+    // The encoders write their last bytes when the file is closed: a limit
+    // within the file's last KiB makes one of those writes fail.
+    const fs::path score = writeScore("song.qnt", songText);
+    for (const char* extension : {".wav", ".flac", ".ogg", ".opus", ".mp3"}) {
+        SCOPED_TRACE(extension);
+        const fs::path whole = folder / (std::string("whole") + extension);
+        ASSERT_EQ(exportScore({score, whole}).status, 0);
+        const std::uintmax_t size = fs::file_size(whole);
+        const fs::path target = folder / "out" / (std::string("song") + extension);
+        std::ofstream(target) << "old";
+        const ProcessResult r =
+            run({"/bin/sh", "-c",
+                 "trap '' XFSZ; ulimit -f " + std::to_string((size - 1) / 1024) +
+                     "; exec \"$0\" \"$1\" \"$2\"",
+                 QUINTORA_EXPORT_PATH, score, target});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "quintora-export: cannot write " + target.string() + ": " +
+                             std::strerror(EFBIG) + "\n");
+        EXPECT_EQ(outNames(), std::vector<std::string>{target.filename().string()});
+        EXPECT_EQ(readText(target), "old");
+        fs::remove(target);
+    }
+}
+
 TEST_F(ExportTest, ExistingTargetIsReplacedWhole) {
     const fs::path score = writeScore("song.qnt", songText);
     const fs::path target = folder / "out" / "song.wav";
