@@ -58,9 +58,6 @@ struct DescriptorFile {
     static sf_count_t tell(void* data) { return seekDescriptor(of(data).descriptor, 0, SEEK_CUR); }
 };
 
-SF_VIRTUAL_IO descriptorIo{DescriptorFile::length, DescriptorFile::seek, DescriptorFile::read,
-                           DescriptorFile::write, DescriptorFile::tell};
-
 // Endings of sound and music files that are not written here: a WAV under
 // such a name would be taken for what it is not.
 constexpr std::string_view otherFormats[] = {
@@ -281,7 +278,9 @@ Status FileStream::open(const WaveFormat& format) {
     }
     // The descriptor stays the output file's, so that closing it is checked too.
     io_.descriptor = out_.descriptor();
-    file_ = sf_open_virtual(&descriptorIo, SFM_WRITE, &info, &io_);
+    SF_VIRTUAL_IO calls{DescriptorFile::length, DescriptorFile::seek, DescriptorFile::read,
+                        DescriptorFile::write, DescriptorFile::tell};  // copied by the open
+    file_ = sf_open_virtual(&calls, SFM_WRITE, &info, &io_);
     if (file_ == nullptr) {
         return fail(io_.failure != 0 ? std::strerror(io_.failure) : sf_strerror(nullptr));
     }
