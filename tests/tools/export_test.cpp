@@ -532,25 +532,36 @@ TEST_F(ExportTest, FolderAsTargetIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ExportTest, FailedWriteLeavesNoHalfFileAndKeepsTheOldOne) {
-    // A file size limit of 16 KiB makes the write fail part way through; the
-    // lossy files pass it only with an hour of sound.
+    // A file size limit makes the write fail part way through: 16 KiB for
+    // the song as WAV and FLAC; an hour of sound and 64 KiB for the lossy
+    // files, so that the first block's pages pass (libsndfile 1.2.0 leaks the
+    // Vorbis encoder when not one frame of it was written, which the
+    // sanitizer build would report).
     const fs::path song = writeScore("song.qnt", songText);
     const fs::path hour = QUINTORA_ONE_HOUR_SCORE;
-    const std::vector<std::pair<const char*, fs::path>> cases{
-        {"song.wav", song},  {"song.flac", song}, {"song.ogg", hour},
-        {"song.opus", hour}, {"song.mp3", hour},
+
+    struct Case {
+        const char* name;
+        fs::path score;
+        int kib;
     };
-    for (const auto& [name, score] : cases) {
-        SCOPED_TRACE(name);
-        const fs::path target = folder / "out" / name;
+
+    const std::vector<Case> cases{
+        {"song.wav", song, 16},  {"song.flac", song, 16}, {"song.ogg", hour, 64},
+        {"song.opus", hour, 64}, {"song.mp3", hour, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder / "out" / c.name;
         std::ofstream(target) << "old";
         const ProcessResult r =
-            run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$1\" \"$2\"",
-                 QUINTORA_EXPORT_PATH, score, target});
+            run({"/bin/sh", "-c",
+                 "trap '' XFSZ; ulimit -f " + std::to_string(c.kib) + "; exec \"$0\" \"$1\" \"$2\"",
+                 QUINTORA_EXPORT_PATH, c.score, target});
         EXPECT_EQ(r.status, 4);
-        EXPECT_EQ(r.err.rfind("quintora-export: cannot write " + target.string() + ": ", 0), 0u)
-            << r.err;
-        EXPECT_EQ(outNames(), std::vector<std::string>{name});
+        EXPECT_EQ(r.err, "quintora-export: cannot write " + target.string() + ": " +
+                             std::strerror(EFBIG) + "\n");
+        EXPECT_EQ(outNames(), std::vector<std::string>{c.name});
         EXPECT_EQ(readText(target), "old");
         fs::remove(target);
     }
