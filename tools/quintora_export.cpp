@@ -1,7 +1,8 @@
 // quintora-export SCORE OUT: compiles the score and writes its sound to the
 // file OUT instead of the speaker: WAV (8-bit unsigned, stereo, 11025 Hz), RF64
-// when longer than a WAV can hold, FLAC when OUT ends in ".flac". As fast as
-// the disk allows: no pacing, no keyboard.
+// when longer than a WAV can hold, or by OUT's ending FLAC (".flac"), Ogg
+// Vorbis (".ogg"), Opus (".opus") or MP3 (".mp3"). As fast as the disk allows:
+// no pacing, no keyboard.
 #include "audio/export_signals.h"
 #include "audio/file_wave_device.h"
 #include "driver/program_arguments.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     quintora::ProgramSetup setup;
     setup.name = "quintora-export";
     setup.argumentCount = 3;
-    setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
+    setup.usage = "quintora-export SCORE OUT  (OUT.wav, .flac, .ogg, .opus or .mp3)";
     // A device is refused before the score is read, not once the sound is made.
     setup.checkArguments = [](const std::vector<std::string>& given) {
         return quintora::refuseUnusableSoundFileName(given[2]);

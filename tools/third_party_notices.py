@@ -39,7 +39,7 @@ class Known:
     license_files: list
     summary: str
     expect: list
-    lgpl: bool = False
+    lgpl: str = ""  # the LGPL's version, for one that lets the programs be linked again
 
 
 KNOWN = {
@@ -48,7 +48,17 @@ KNOWN = {
         "GNU Lesser General Public License 2.1 or later; a few of its parts under "
         "Apache-2.0, BSD-3-clause and other permissive terms (Debian's copyright file below "
         "says which)",
-        ["GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1", "License: LGPL-2.1+"], lgpl=True),
+        ["GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1", "License: LGPL-2.1+"], lgpl="2.1"),
+    "lame": Known(
+        "LAME (libmp3lame)", ["COPYING", "LICENSE"],
+        "GNU Library General Public License 2 or later; a few files under LGPL-2.1+; one, "
+        "libmp3lame/fft.c, under the GPL by Debian's copyright file below, since its own note "
+        "names no version or terms plainly",
+        ["GNU LIBRARY GENERAL PUBLIC LICENSE", "Version 2, June 1991", "License: LGPL-2+",
+         "Files: libmp3lame/fft.c", "give a link"], lgpl="2"),
+    "mpg123": Known(
+        "mpg123 (libmpg123)", ["COPYING"], "GNU Lesser General Public License 2.1",
+        ["GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1", "License: LGPL-2.1"], lgpl="2.1"),
     "flac": Known("FLAC (libFLAC)", ["COPYING.Xiph"],
                   "BSD-3-clause (Xiph.Org); only the FLAC programs, which are not linked, "
                   "are under the GPL",
@@ -255,7 +265,8 @@ def relinking(section, sections, args):
     text += "\n\n" + "\n".join("      " + c for c in commands) + "\n\n"
     text += "\n\n".join(textwrap.fill(p, width=76, initial_indent="  ", subsequent_indent="  ")
                         for p in after)
-    return "Changing it and linking the programs again (LGPL 2.1, section 6)\n\n" + text + "\n"
+    return (f"Changing it and linking the programs again (LGPL {KNOWN[section.source].lgpl}, "
+            "section 6)\n\n" + text + "\n")
 
 
 def section_title(section):

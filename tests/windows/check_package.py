@@ -29,7 +29,8 @@ from wine_support import WinePrefix  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 PROGRAMS = ["quintora.exe", "quintora-export.exe", "quintora-dump.exe", "quintora-lsp.exe"]
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winmm.dll"}
+# shlwapi.dll: libmpg123's file names (PathCombineW), a part of every Windows.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "shlwapi.dll", "winmm.dll"}
 
 
 def fail(message):

@@ -134,10 +134,20 @@ def dpkg_version(path):
     return None
 
 
+# The libraries under the LGPL, which must say where their sources are and how
+# to link the programs again: archive -> (source package, its license's title).
+LGPL_ARCHIVES = {
+    "libsndfile.a": ("libsndfile", "GNU LESSER GENERAL PUBLIC LICENSE"),
+    "libmp3lame.a": ("lame", "GNU LIBRARY GENERAL PUBLIC LICENSE"),
+    "libmpg123.a": ("mpg123", "GNU LESSER GENERAL PUBLIC LICENSE"),
+}
+
+
 def missing_notices(notices, linked, deps_prefix, version_of=dpkg_version):
     """Messages for each linked library without a section that lists it and
-    gives the version linked, license texts, and for libsndfile (LGPL) where
-    its sources are and how to link the programs again. A library outside
+    gives the version linked, license texts, and for a library under the LGPL
+    (libsndfile, LAME, mpg123) where its sources are and how to link the
+    programs again. A library outside
     deps_prefix comes from the Debian package version_of(path) names."""
     sections = notice_sections(notices)
     problems = []
@@ -174,10 +184,12 @@ def missing_notices(notices, linked, deps_prefix, version_of=dpkg_version):
         checked.add(title)
         if body.count("-" * 78) < 2:
             problems.append(f"{title}: no license text")
-        if "libsndfile.a" in re.split(r",\s*", fields["Linked in"]):
-            for needed in ("GNU LESSER GENERAL PUBLIC LICENSE", "linking the programs again",
-                           "bash tools/windows-deps.sh", f"apt-get source libsndfile={wanted}",
-                           "snapshot.debian.org/package/libsndfile/"):
+        for archive, (source, license_title) in LGPL_ARCHIVES.items():
+            if archive not in re.split(r",\s*", fields["Linked in"]):
+                continue
+            for needed in (license_title, "linking the programs again",
+                           "bash tools/windows-deps.sh", f"apt-get source {source}={wanted}",
+                           f"snapshot.debian.org/package/{source}/"):
                 if needed not in body:
                     problems.append(f"{title}: does not say {needed!r}")
     return problems
