@@ -223,7 +223,7 @@ class MidiFiles(unittest.TestCase):
         self.assertIn(PERCUSSION, channels)
 
     def test_midicsv_reads_every_file(self):
-        for score in self.examples + self.generated[:100]:
+        for score in self.examples + self.generated:
             with self.subTest(score=os.path.basename(score)):
                 out = self.export(score)
                 result = run("midicsv", out)
