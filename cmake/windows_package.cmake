@@ -2,10 +2,11 @@
 # quintora-VERSION-windows-x64.zip, one folder with the four programs at its
 # top (each runs on its own: everything is linked statically), a README of
 # its own whose links all stay inside the ZIP, the license, the notices of the
-# libraries linked in, the examples and the language reference. The programs
+# libraries linked in, the examples, the language reference and the MIDI tables. The programs
 # install themselves (their install(TARGETS) rules sit beside their targets).
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md ${PROJECT_SOURCE_DIR}/docs/midi.md
+              ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 # The README names the folder the ZIP unpacks to, with its version.
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.md ${PROJECT_BINARY_DIR}/README.md @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/README.md DESTINATION .)

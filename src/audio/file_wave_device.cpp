@@ -27,7 +27,7 @@ namespace {
 // Ogg page, FLAC frames, MP3 frames) it reports to no one.
 struct DescriptorFile {
     int descriptor = -1;
-    int failure = 0;  // errno of the first write that failed; 0: none did
+    int failure = 0;          // errno of the first write that failed; 0: none did
     std::string failureText;  // the system's own words for it, read at once
 
     // Why the first failed write failed, for a person.
@@ -67,9 +67,8 @@ struct DescriptorFile {
 // Endings of sound and music files that are not written here: a WAV under
 // such a name would be taken for what it is not.
 constexpr std::string_view otherFormats[] = {
-    ".aac", ".ac3", ".aif", ".aifc", ".aiff", ".amr", ".ape", ".au",
-    ".caf", ".m4a", ".mid", ".midi", ".mka",  ".mp2", ".mpc", ".oga",
-    ".ra",  ".snd", ".spx", ".voc",  ".w64",  ".wma", ".wv",
+    ".aac", ".ac3", ".aif", ".aifc", ".aiff", ".amr", ".ape", ".au",  ".caf", ".m4a", ".mka",
+    ".mp2", ".mpc", ".oga", ".ra",   ".snd",  ".spx", ".voc", ".w64", ".wma", ".wv",
 };
 
 // The ending of the last name in `path`, from its last dot; empty without one.
@@ -198,9 +197,7 @@ private:
 
     // Why a write failed, for a person: the system's own words when a
     // system call failed, which say it plainer than libsndfile's.
-    std::string whyNot() const {
-        return io_.failure != 0 ? io_.why() : sf_strerror(file_);
-    }
+    std::string whyNot() const { return io_.failure != 0 ? io_.why() : sf_strerror(file_); }
 
     void discard();
 
@@ -229,10 +226,10 @@ void FileStream::discard() {
 
 std::optional<Error> FileStream::refusal(const WaveFormat& format) const {
     if (kind_ == SoundFileKind::Refused) {
-        return Error{ErrorKind::Usage, "cannot write " + path_ + ": a " +
-                                           std::string(extensionOf(path_)) +
-                                           " file is not written here; name a " +
-                                           formatList(SoundFileKind::Refused) + " file"};
+        return Error{ErrorKind::Usage,
+                     "cannot write " + path_ + ": a " + std::string(extensionOf(path_)) +
+                         " file is not written here; name a " + formatList(SoundFileKind::Refused) +
+                         " file, or a .mid file for the notes"};
     }
     const std::uint64_t limit = soundFileSecondsLimit(kind_);
     const std::uint64_t rate = format.samplesPerSecond != 0 ? format.samplesPerSecond : 1;
@@ -414,7 +411,8 @@ Status FileStream::close() {
 FileWaveDevice::FileWaveDevice(std::string path, std::uint64_t expectedWords, std::string scorePath,
                                std::uint64_t wavLimit)
     : FileWaveDevice(std::make_unique<FileStream>(
-          path, std::move(scorePath), chooseSoundFileKind(OutputFile::createdName(path), 2 * expectedWords, wavLimit),
+          path, std::move(scorePath),
+          chooseSoundFileKind(OutputFile::createdName(path), 2 * expectedWords, wavLimit),
           expectedWords, wavLimit)) {}
 
 FileWaveDevice::FileWaveDevice(std::unique_ptr<FileStream>&& stream)

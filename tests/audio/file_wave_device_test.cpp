@@ -252,9 +252,11 @@ TEST_F(FileWaveDeviceTest, RefusedNameOrSoundTooLongForItsKindIsRefusedBeforeAny
 
     const std::vector<Case> cases{
         {"song.aiff", 10, ErrorKind::Usage,
-         "a .aiff file is not written here; name a .wav, .flac, .ogg, .opus or .mp3 file"},
-        {"song.MID", 10, ErrorKind::Usage,
-         "a .MID file is not written here; name a .wav, .flac, .ogg, .opus or .mp3 file"},
+         "a .aiff file is not written here; name a .wav, .flac, .ogg, .opus or .mp3 file, or a "
+         ".mid file for the notes"},
+        {"song.AIFF", 10, ErrorKind::Usage,
+         "a .AIFF file is not written here; name a .wav, .flac, .ogg, .opus or .mp3 file, or a "
+         ".mid file for the notes"},
         {"song.mp3", 149 * hour + 1, ErrorKind::Device,
          "the sound lasts 149:00:01, longer than an MP3 file can hold (149:00:00); name a "
          ".wav, .flac, .ogg or .opus file"},

@@ -382,7 +382,7 @@ TEST_F(ExportTest, LossyFormatsDecodeToTheSoundsLengthAndFollowIt) {
 TEST_F(ExportTest, NameOfAnotherSoundFormatIsStatusOneNamingTheFormats) {
     const fs::path score = writeScore("song.qnt", songText);
     std::ofstream(folder / "out" / "song.aiff") << "old";
-    for (const char* name : {"song.aiff", "song.m4a", "song.MID"}) {
+    for (const char* name : {"song.aiff", "song.m4a", "song.WMA"}) {
         SCOPED_TRACE(name);
         const fs::path target = folder / "out" / name;
         const ProcessResult r = exportScore({score, target});
@@ -390,7 +390,7 @@ TEST_F(ExportTest, NameOfAnotherSoundFormatIsStatusOneNamingTheFormats) {
         const std::string extension = fs::path(name).extension().string();
         EXPECT_EQ(r.err, "quintora-export: cannot write " + target.string() + ": a " + extension +
                              " file is not written here; name a .wav, .flac, .ogg, .opus or "
-                             ".mp3 file\n");
+                             ".mp3 file, or a .mid file for the notes\n");
         EXPECT_EQ(r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 9)),
                   "\nexit(1)\n");
         EXPECT_EQ(outNames(), std::vector<std::string>{"song.aiff"});

@@ -59,7 +59,7 @@ def main():
     top = os.path.basename(package)[: -len(".zip")]
     with zipfile.ZipFile(package) as archive:
         names = set(archive.namelist())
-        wanted = [f"{top}/{name}" for name in PROGRAMS + ["README.md", "language.md", "LICENSE",
+        wanted = [f"{top}/{name}" for name in PROGRAMS + ["README.md", "language.md", "midi.md", "LICENSE",
                                                           "THIRD-PARTY-NOTICES.txt"]]
         for name in wanted:
             if name not in names:
