@@ -67,8 +67,9 @@ struct DescriptorFile {
 // Endings of sound and music files that are not written here: a WAV under
 // such a name would be taken for what it is not.
 constexpr std::string_view otherFormats[] = {
-    ".aac", ".ac3", ".aif", ".aifc", ".aiff", ".amr", ".ape", ".au",  ".caf", ".m4a", ".mka",
-    ".mp2", ".mpc", ".oga", ".ra",   ".snd",  ".spx", ".voc", ".w64", ".wma", ".wv",
+    ".aac", ".ac3", ".aif", ".aifc", ".aiff", ".amr", ".ape", ".au",
+    ".caf", ".m4a", ".mid", ".midi", ".mka",  ".mp2", ".mpc", ".oga",
+    ".ra",  ".snd", ".spx", ".voc",  ".w64",  ".wma", ".wv",
 };
 
 // The ending of the last name in `path`, from its last dot; empty without one.
