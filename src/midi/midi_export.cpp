@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "audio/descriptor_io.h"
 #include "audio/output_file.h"
-#include "midi/file_bytes.h"
 #include "midi/midi_file.h"
 
 namespace quintora {
@@ -31,7 +31,9 @@ Status exportMidiFile(const std::string& path, const std::string& scorePath, con
     if (Status opened = out.open(path, scorePath); !opened) {
         return opened;
     }
-    if (std::string why = writeAllBytes(out.descriptor(), bytes.value()); !why.empty()) {
+    OutputFile::clearSystemError();
+    if (writeDescriptor(out.descriptor(), bytes.value().data(), bytes.value().size()) < 0) {
+        const std::string why = OutputFile::systemErrorText();
         out.discard();
         return deviceError("cannot write " + path + ": " + why);
     }
