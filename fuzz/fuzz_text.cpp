@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/echo.h"
@@ -88,9 +89,12 @@ std::vector<std::uint8_t> loadThrough(bool stream, std::span<const std::uint8_t>
         ::close(writeEnd);  // the reader sees the end of the stream
     }
     const std::string path = "/proc/self/fd/" + std::to_string(readEnd);
-    std::vector<std::uint8_t> text = quintora::loadScoreText(path.c_str());
+    quintora::Result<std::vector<std::uint8_t>> text = quintora::loadScoreText(path.c_str());
     ::close(readEnd);
-    return text;
+    if (!text) {
+        fail("the loader refused its own file");
+    }
+    return std::move(text.value());
 }
 
 }  // namespace
