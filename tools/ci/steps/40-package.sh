@@ -9,7 +9,9 @@
 # file with the installed quintora-export, answers a language server session
 # with the installed quintora-lsp, checks that the man pages, the
 # examples and the Vim files are where the system looks for them, and removes
-# the package again, whatever happened.
+# the package again, whatever happened. Then packages the VS Code extension
+# into build/vscode/ (its tools from npm; the unit step's test checks what it
+# holds).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
@@ -87,3 +89,8 @@ fi
 $sudo dpkg -r quintora >/dev/null
 [[ ! -e /usr/bin/quintora-export ]] || fail "removing the package left /usr/bin/quintora-export"
 echo "package installed, played an example, removed"
+
+bash tools/ci/native-build.sh vscode-extension >/dev/null
+vsix=$(ls "$build"/vscode/quintora-*.vsix)
+entries=$(python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).namelist()))' "$vsix")
+echo "built $(basename "$vsix"): $entries files"
