@@ -1,4 +1,5 @@
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -7,20 +8,29 @@
 
 namespace quintora {
 
+// Written with WriteFile on the descriptor's handle, as libsndfile writes on
+// Windows: its failure stays in GetLastError (ERROR_DISK_FULL, a closed
+// pipe), which the C library's _write would fold into an errno.
 std::int64_t writeDescriptor(int descriptor, const void* data, std::size_t size) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        // The C library's count is an unsigned int.
-        const auto part = static_cast<unsigned>(std::min<std::size_t>(size - done, 1u << 30));
-        const int written = _write(descriptor, bytes + done, part);
-        if (written <= 0) {
-            if (written == 0) {
-                errno = EIO;
-            }
+        const auto part = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes + done, part, &written, nullptr)) {
+            errno = GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
             return -1;
         }
-        done += static_cast<std::size_t>(written);
+        if (written == 0) {
+            errno = ENOSPC;  // a full disk can also take nothing and say nothing
+            return -1;
+        }
+        done += written;
     }
     return static_cast<std::int64_t>(size);
 }

@@ -19,14 +19,15 @@ bash tools/install-deps.sh build test-build windows
 bash tools/ci/native-build.sh quintora-export quintora-dump quintora-export-check \
     quintora-table-listing >/dev/null
 bash tools/windows-deps.sh
-# CMake keeps what pkg-config said of libsndfile: libraries built anew (a
-# codec added) need a new configure.
-deps_pc=$root/build-windows-deps/prefix/lib/pkgconfig/sndfile.pc
-if [[ -f $windows/CMakeCache.txt && $deps_pc -nt $windows/CMakeCache.txt ]]; then
+# CMake keeps what pkg-config said of libsndfile: libraries built with other
+# codecs need a new configure.
+deps_stamp=$(cat build-windows-deps/prefix/lib/pkgconfig/*.pc | sha1sum)
+if [[ $(cat "$windows/deps-stamp" 2>/dev/null) != "$deps_stamp" ]]; then
     rm -f "$windows/CMakeCache.txt"
 fi
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "$deps_stamp" >"$windows/deps-stamp"
 cmake --build "$windows" -j"$jobs" >/dev/null
 
 python3 tests/windows/run_windows_tests.py "$native" "$windows"
