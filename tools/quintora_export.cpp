@@ -1,30 +1,97 @@
-// quintora-export SCORE OUT: compiles the score and writes its sound to the
-// file OUT instead of the speaker: WAV (8-bit unsigned, stereo, 11025 Hz), RF64
-// when longer than a WAV can hold, FLAC when OUT ends in ".flac". As fast as
-// the disk allows: no pacing, no keyboard.
+// quintora-export [OPTIONS] SCORE OUT: compiles the score and writes its
+// sound to the file OUT instead of the speaker: WAV (8-bit unsigned, stereo,
+// 11025 Hz), RF64 when longer than a WAV can hold, FLAC when OUT ends in
+// ".flac". As fast as the disk allows: no pacing, no keyboard. The options
+// take a range of measures, leave voices out, or write one file per voice.
 #include "audio/export_signals.h"
 #include "audio/file_wave_device.h"
+#include "driver/practice.h"
 #include "driver/program_arguments.h"
 #include "driver/run_program.h"
+
+namespace quintora {
+namespace {
+
+constexpr unsigned voiceCount = 5;
+
+// The names the export writes: OUT, or with --stems one per voice.
+std::vector<std::string> outputNames(const std::string& out, const PracticeOptions& options) {
+    if (!options.stems) {
+        return {out};
+    }
+    std::vector<std::string> names;
+    for (unsigned voice = 0; voice < voiceCount; ++voice) {
+        names.push_back(stemPath(out, voice));
+    }
+    return names;
+}
+
+Result<RenderOutcome> exportWithOptions(const CompiledScore& score, const SoundTables& tables,
+                                        const ScoreMap& map,
+                                        const std::vector<std::string>& arguments,
+                                        const PracticeOptions& options) {
+    if (options.stems && options.silencedVoices != 0) {
+        return Error{ErrorKind::Usage,
+                     "--stems writes each voice alone: leave out --solo and --mute"};
+    }
+    const std::vector<std::string> names = outputNames(arguments[2], options);
+    Result<RenderOutcome> outcome = RenderOutcome::Finished;
+    for (unsigned n = 0; n < names.size(); ++n) {
+        PracticeOptions one = options;
+        if (options.stems) {
+            one.silencedVoices = static_cast<std::uint8_t>(0x1F & ~(1u << n));
+        }
+        Result<PracticePlan> plan = planPractice(map, one);
+        if (!plan) {
+            return plan.error();
+        }
+        // Each file is complete or absent, as a single export is.
+        FileWaveDevice device(names[n], plan.value().words, arguments[1]);
+        outcome = exportScore(score.arena, tables, device, plan.value().render);
+        if (!outcome) {
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace
+}  // namespace quintora
 
 int main(int argc, char** argv) {
     // Ctrl-C, a kill or a closed terminal leave no hidden temporary file,
     // and a closed standard output does not stop the export.
     quintora::setUpExportSignals();
-    const std::vector<std::string> arguments = quintora::programArguments(argc, argv);
+    const std::vector<std::string> given = quintora::programArguments(argc, argv);
+    quintora::PracticeOptions options;
+    std::vector<std::string> arguments;  // the program's name, SCORE and OUT
     quintora::ProgramSetup setup;
     setup.name = "quintora-export";
     setup.argumentCount = 3;
     setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
+    setup.takeOptions =
+        [&options, &arguments](
+            const std::vector<std::string>& all) -> quintora::Result<std::vector<std::string>> {
+        quintora::Result<std::vector<std::string>> rest =
+            quintora::takePracticeOptions(all, {.stems = true}, options);
+        if (rest) {
+            arguments = rest.value();
+        }
+        return rest;
+    };
     // A device is refused before the score is read, not once the sound is made.
-    setup.checkArguments = [](const std::vector<std::string>& given) {
-        return quintora::refuseUnusableSoundFileName(given[2]);
+    setup.checkArguments = [&options](const std::vector<std::string>& checked) {
+        for (const std::string& name : quintora::outputNames(checked[2], options)) {
+            if (quintora::Status usable = quintora::refuseUnusableSoundFileName(name); !usable) {
+                return usable;
+            }
+        }
+        return quintora::Status{};
     };
-    setup.useScore = [&arguments](const quintora::CompiledScore& score,
-                                  const quintora::SoundTables& tables,
-                                  const quintora::ScoreMap& map) {
-        quintora::FileWaveDevice device(arguments[2], map.totalWords(), arguments[1]);
-        return quintora::exportScore(score.arena, tables, device);
+    setup.useScore = [&arguments, &options](const quintora::CompiledScore& score,
+                                            const quintora::SoundTables& tables,
+                                            const quintora::ScoreMap& map) {
+        return quintora::exportWithOptions(score, tables, map, arguments, options);
     };
-    return quintora::runProgram(arguments, setup);
+    return quintora::runProgram(given, setup);
 }

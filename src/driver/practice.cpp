@@ -234,4 +234,15 @@ Result<PracticePlan> planPractice(const ScoreMap& map, const PracticeOptions& op
     return plan;
 }
 
+std::string stemPath(const std::string& path, unsigned voice) {
+    const std::size_t name = path.find_last_of("/\\");
+    const std::size_t start = name == std::string::npos ? 0 : name + 1;
+    std::size_t dot = path.rfind('.');
+    // A dot that starts the name ("~/.wav") is no extension's.
+    if (dot == std::string::npos || dot <= start) {
+        dot = path.size();
+    }
+    return path.substr(0, dot) + "-v" + std::to_string(voice + 1) + path.substr(dot);
+}
+
 }  // namespace quintora

@@ -73,4 +73,8 @@ Result<PracticePlan> planPractice(const ScoreMap& map, const PracticeOptions& op
 // tell which slot to silence in its frames.
 std::vector<SlotSilence> voiceSilences(const ScoreMap& map, std::uint8_t voices);
 
+// The file of voice `voice` (0 for V1) beside `path`: "-v1" before the
+// extension of its last name, "out.wav" giving "out-v1.wav".
+std::string stemPath(const std::string& path, unsigned voice);
+
 }  // namespace quintora
