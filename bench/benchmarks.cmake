@@ -6,3 +6,11 @@ target_link_libraries(quintora-bench PRIVATE quintora_test_support quintora_warn
 # quintora-map-bench: the score map's cost beside the compilation alone.
 add_executable(quintora-map-bench ${CMAKE_CURRENT_LIST_DIR}/score_map_benchmark.cpp)
 target_link_libraries(quintora-map-bench PRIVATE quintora_driver quintora_warnings benchmark::benchmark)
+
+# quintora-practice-bench: starting from a late measure, and one voice's render
+# beside the whole song's, on bench/one_hour.qnt.
+add_executable(quintora-practice-bench ${CMAKE_CURRENT_LIST_DIR}/practice_benchmark.cpp)
+target_link_libraries(quintora-practice-bench PRIVATE quintora_driver quintora_test_support
+                                              quintora_warnings benchmark::benchmark)
+target_compile_definitions(quintora-practice-bench PRIVATE
+    QUINTORA_ONE_HOUR_SCORE="${PROJECT_SOURCE_DIR}/bench/one_hour.qnt")
