@@ -6,5 +6,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
-bash tools/ci/native-build.sh quintora-bench >/dev/null
+bash tools/ci/native-build.sh quintora-bench quintora-practice-bench >/dev/null
 build/quintora-bench --benchmark_min_time=0.01
+build/quintora-practice-bench --benchmark_min_time=0.01
