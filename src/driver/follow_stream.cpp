@@ -62,9 +62,11 @@ Result<std::unique_ptr<FollowStream>> FollowStream::open(const std::string& path
                                                          const PracticePlan& plan,
                                                          std::function<std::uint64_t()> heard) {
     std::unique_ptr<FollowStream> stream(new FollowStream);
-    // A UTF-8 name, which on Windows reaches the wide call.
+    // A UTF-8 name, which on Windows reaches the wide call; the same bytes
+    // (LF line ends) on every system.
     const std::u8string name(path.begin(), path.end());
-    stream->out_.open(std::filesystem::path(name), std::ios::out | std::ios::trunc);
+    stream->out_.open(std::filesystem::path(name),
+                      std::ios::out | std::ios::trunc | std::ios::binary);
     if (!stream->out_) {
         return Error{ErrorKind::Usage, "--follow " + path + ": cannot write there"};
     }

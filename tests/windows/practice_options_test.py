@@ -64,8 +64,7 @@ class PracticeOptions(unittest.TestCase):
         done = run("quintora", "--follow", windows_path(target), "--from", "2", "--mute", "1",
                    EXAMPLE)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(self.read(name + ".jsonl").replace(b"\r\n", b"\n"),
-                         self.read("linux.jsonl"))
+        self.assertEqual(self.read(name + ".jsonl"), self.read("linux.jsonl"))
         for args in (["--from", "99"], ["--solo", "0"], ["--bogus"], ["--from", "4", "--to", "2"]):
             with self.subTest(args=args):
                 linux = native("quintora", *args, EXAMPLE)
