@@ -76,7 +76,8 @@ std::string composeText(std::uint64_t heard, std::uint64_t total,
         }
     }
     if (range != nullptr) {
-        text += "  measures " + std::to_string(range->firstMeasure);
+        text += range->lastMeasure != range->firstMeasure ? "  measures " : "  measure ";
+        text += std::to_string(range->firstMeasure);
         if (range->lastMeasure != range->firstMeasure) {
             text += '-';
             text += std::to_string(range->lastMeasure);
