@@ -211,6 +211,17 @@ class Practice(unittest.TestCase):
                     self.assertEqual(wav_data(os.path.join(self.dir, "s-v%d.wav" % voice)),
                                      self.export("--solo", str(voice), path), voice)
 
+    def test_each_stem_is_complete_or_absent(self):
+        song = os.path.join(ROOT, "examples", "twinkle.qnt")
+        os.mkdir(os.path.join(self.dir, "s-v3.wav"))  # a folder where the third must go
+        done = run(EXPORT, "--stems", song, os.path.join(self.dir, "s.wav"))
+        self.assertEqual(done.returncode, 4, done.stderr)
+        self.assertIn(b"s-v3.wav", done.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["s-v1.wav", "s-v2.wav", "s-v3.wav"])
+        for voice in (1, 2):
+            self.assertEqual(wav_data(os.path.join(self.dir, "s-v%d.wav" % voice)),
+                             self.export("--solo", str(voice), song))
+
     def test_the_follow_stream_has_a_line_per_measure_heard(self):
         for path in scores(self.dir)[:9]:
             with self.subTest(score=os.path.basename(path)):
