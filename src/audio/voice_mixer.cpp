@@ -116,8 +116,8 @@ public:
     std::uint32_t written = 0;  // words in `block`
     std::uint64_t mixed = 0;    // words this pass made
 
-    // nullptr: the song went on to its end; otherwise the outcome of a
-    // refusal or a key press.
+    // Nothing when the pass went on to its end (or to `plan.to`); otherwise
+    // the outcome of a refusal or a key press, which ends the render.
     std::optional<Result<RenderOutcome>> run() {
         if (plan_.from >= plan_.to) {
             return std::nullopt;

@@ -41,7 +41,7 @@ Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables
     {
         const auto heard = [&device] { return device->framesPlayed(); };
         std::optional<StatusRange> range;
-        if (plan.ranged) {
+        if (plan.ranged || plan.render.loop) {
             range = StatusRange{plan.render.from, plan.render.to, plan.firstMeasure,
                                 plan.lastMeasure, plan.render.loop};
         }

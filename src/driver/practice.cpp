@@ -199,8 +199,15 @@ Result<PracticePlan> planPractice(const ScoreMap& map, const PracticeOptions& op
     plan.render.silence = voiceSilences(map, options.silencedVoices);
     plan.render.to = map.totalWords();
     plan.ranged = !options.from.empty() || !options.to.empty();
-    if (plan.ranged) {
+    if (plan.ranged || options.loop) {
         const std::vector<HeardMeasure> heard = heardMeasures(map);
+        if (!plan.ranged) {
+            // A loop of the whole song: its measures, for the status line.
+            plan.firstMeasure = heard.empty() ? 0 : 1;
+            plan.lastMeasure = static_cast<std::uint32_t>(heard.size());
+            plan.words = plan.render.to;
+            return plan;
+        }
         std::size_t first = 0;
         if (!options.from.empty()) {
             Result<std::size_t> found = findMeasure(map, heard, "--from", options.from, 0);

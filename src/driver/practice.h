@@ -57,8 +57,9 @@ std::vector<HeardMeasure> heardMeasures(const ScoreMap& map);
 // The mixer's plan for `options`, and the measures it plays.
 struct PracticePlan {
     RenderPlan render;
-    bool ranged = false;             // a range was asked for
-    std::uint32_t firstMeasure = 0;  // numbers of the first and last measure played, when ranged
+    bool ranged = false;  // a range was asked for
+    // Numbers of the first and last measure played, when ranged or looped.
+    std::uint32_t firstMeasure = 0;
     std::uint32_t lastMeasure = 0;
     std::uint64_t words = 0;  // how long one pass sounds
 };
