@@ -9,10 +9,14 @@ usage: practice_test.py QUINTORA QUINTORA-EXPORT QUINTORA-DUMP"""
 import glob
 import json
 import os
+import pty
 import random
+import select
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -237,6 +241,45 @@ class Practice(unittest.TestCase):
                              "seconds": round(m[0] / WORDS_PER_SECOND, 3), "pass": 1}
                             for n, m in enumerate(measures, 1) if n >= 2 and m[1] > 0]
                 self.assertEqual(lines, expected)
+
+
+class Loop(unittest.TestCase):
+    def test_a_loop_plays_until_a_key_and_shows_its_range(self):
+        """On a terminal of its own (a pseudo-terminal that is its controlling
+        terminal), the loop goes on past the range's length until a key."""
+        song = os.path.join(ROOT, "examples", "twinkle.qnt")
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.environ["QUINTORA_OUTPUT"] = "null"
+            os.execv(PLAYER, [PLAYER, "--loop", "--from", "2", "--to", "3", song])
+        shown = bytearray()
+
+        def read_for(seconds):
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                ready, _, _ = select.select([terminal], [], [], 0.05)
+                if ready:
+                    try:
+                        data = os.read(terminal, 65536)
+                    except OSError:  # EIO: the program has ended
+                        return False
+                    if not data:
+                        return False
+                    shown.extend(data)
+            return True
+
+        try:
+            read_for(1.0)
+            os.write(terminal, b"x")
+            still_running = read_for(10.0)
+            if still_running:
+                os.kill(pid, signal.SIGKILL)
+            _, status = os.waitpid(pid, 0)
+        finally:
+            os.close(terminal)
+        self.assertFalse(still_running, "a key did not stop the loop")
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertIn(b"measures 2-3, looped  press any key to stop", shown)
 
 
 class Refusals(unittest.TestCase):
