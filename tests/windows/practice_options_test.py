@@ -11,7 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
 import windows_context  # noqa: E402
-from file_names_test import ENVIRONMENT, NAMES, run  # noqa: E402
+from file_names_test import NAMES, run  # noqa: E402
 from wine_support import windows_path  # noqa: E402
 
 EXAMPLE = os.path.join(ROOT, "examples", "frere_jacques.qnt")
@@ -59,7 +59,7 @@ class PracticeOptions(unittest.TestCase):
         follow = os.path.join(self.dir, "linux.jsonl")
         done = native("quintora", "--follow", follow, "--from", "2", "--mute", "1", EXAMPLE)
         self.assertEqual(done.returncode, 0, done.stderr)
-        script, name = NAMES[-1]
+        _, name = NAMES[-1]  # the mixed one: Latin, Cyrillic, CJK and an emoji
         target = os.path.join(self.dir, name + ".jsonl")
         done = run("quintora", "--follow", windows_path(target), "--from", "2", "--mute", "1",
                    EXAMPLE)
