@@ -224,7 +224,9 @@ Result<PracticePlan> planPractice(const ScoreMap& map, const PracticeOptions& op
             }
             last = found.value();
         }
-        if (heard.empty() || last < first) {
+        // Measures that last no time (a tempo of 0) make an empty range too.
+        if (heard.empty() || last < first ||
+            heard[last].start + heard[last].words <= heard[first].start) {
             return usageError("--from " + (options.from.empty() ? "1" : options.from) + " --to " +
                               (options.to.empty() ? "the end" : options.to) +
                               ": the range is empty");

@@ -175,13 +175,16 @@ class Practice(unittest.TestCase):
                         end = len(whole) // 2
                     sliced = self.export("--from", str(first), "--to", str(last), path)
                     self.assertEqual(sliced, whole[2 * start:2 * end], (first, last))
+                # With a voice left out, the range is the slice of the same.
+                muted = self.export("--mute", "1", path)
+                sliced = self.export("--mute", "1", "--from", str(first), "--to", str(last), path)
+                self.assertEqual(sliced, muted[2 * start:2 * end], ("muted", first, last))
                 # A label names the first measure heard whose bar line has it.
-                labelled = [(i, m) for i, m in enumerate(measures) if m[2]]
-                if labelled and "/" not in labelled[0][1][2]:
-                    index, measure = labelled[0]
-                    first = [m for m in measures if m[2] == measure[2]][0]
-                    start = 0 if measures.index(first) == 0 else first[0]
-                    self.assertEqual(self.export("--from=label:" + measure[2], path),
+                labelled = [i for i, m in enumerate(measures) if m[2]]
+                if labelled:
+                    index = labelled[0]
+                    start = 0 if index == 0 else measures[index][0]
+                    self.assertEqual(self.export("--from=label:" + measures[index][2], path),
                                      whole[2 * start:])
 
     def test_solo_and_mute_are_the_score_with_notes_made_rests(self):
