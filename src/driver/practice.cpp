@@ -54,7 +54,8 @@ Result<std::vector<std::string>> takePracticeOptions(const std::vector<std::stri
         return rest;
     }
     rest.push_back(arguments[0]);
-    std::uint8_t solo = allVoices;
+    std::uint8_t solo = 0;  // the voices named by every --solo together
+    bool soloGiven = false;
     std::uint8_t mute = 0;
     std::size_t i = 1;
     for (; i < arguments.size(); ++i) {
@@ -110,14 +111,15 @@ Result<std::vector<std::string>> takePracticeOptions(const std::vector<std::stri
                                   ": voices are 1 to 5, in a list such as 1,3");
             }
             if (name == "--solo") {
-                solo &= *voices;
+                solo |= *voices;
+                soloGiven = true;
             } else {
                 mute |= *voices;
             }
         }
     }
-    options.silencedVoices =
-        static_cast<std::uint8_t>(options.silencedVoices | mute | (~solo & allVoices));
+    const std::uint8_t unsoloed = soloGiven ? static_cast<std::uint8_t>(~solo & allVoices) : 0;
+    options.silencedVoices = static_cast<std::uint8_t>(options.silencedVoices | mute | unsoloed);
     rest.insert(rest.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
     return rest;
 }

@@ -51,6 +51,7 @@ TEST(PracticeOptions, AreTakenFromTheFrontUpToTheScore) {
         {{"q", "--from", "3", "--to=label:x", "s.qnt"}, {"q", "s.qnt"}, "3", "label:x", false, 0},
         {{"q", "--loop", "--solo", "1,3", "s.qnt"}, {"q", "s.qnt"}, "", "", true, 0x1A},
         {{"q", "--mute=2", "--mute", "5", "s.qnt"}, {"q", "s.qnt"}, "", "", false, 0x12},
+        {{"q", "--solo", "1", "--solo=3", "s.qnt"}, {"q", "s.qnt"}, "", "", false, 0x1A},
         {{"q", "--solo", "1,2", "--mute", "2", "s.qnt"}, {"q", "s.qnt"}, "", "", false, 0x1E},
         {{"q", "--", "--from", "x"}, {"q", "--from", "x"}, "", "", false, 0},
         {{"q", "s.qnt", "--loop"}, {"q", "s.qnt", "--loop"}, "", "", false, 0},
