@@ -40,7 +40,8 @@ string(REPLACE "\n" "\n " quintoraLicenseText " ${quintoraLicenseText}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md ${PROJECT_SOURCE_DIR}/docs/midi.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -61,11 +62,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/textmate/quintora.tmLanguage.json
               ${PROJECT_SOURCE_DIR}/editors/textmate/package.json
               ${PROJECT_SOURCE_DIR}/editors/textmate/language-configuration.json
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quintora/editors/textmate)
+# Neovim's set-up for the language server: a plugin file to copy into
+# ~/.config/nvim/plugin/.
+install(FILES ${PROJECT_SOURCE_DIR}/editors/nvim/plugin/quintora_lsp.lua
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/quintora/editors/nvim/plugin)
 
 # What the linker took into each program: the package check reads these maps
 # to be sure that no library is linked in statically, whose notice the
-# copyright file would then need (tests/kit/check_static_links.py).
-foreach(program quintora quintora-export quintora-dump)
+# copyright file would then need (tests/kit/check_static_links.py). The one
+# library compiled in, nlohmann-json's headers, leaves no trace in a map: its
+# notice is in the copyright file, checked by tests/kit/check_copyright.py.
+foreach(program quintora quintora-export quintora-dump quintora-lsp)
     target_link_options(${program} PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/${program}.map)
 endforeach()
 
@@ -83,8 +90,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 notes as scale degrees, lengths, repeats, parts, key signatures, transpositions\n\
 and waveform definitions. quintora plays a score on the default ALSA device,\n\
 quintora-export writes it to a WAV or FLAC file, quintora-dump shows what it\n\
-compiles to. Examples, the language reference and Vim and TextMate highlighting\n\
-are included.")
+compiles to, and quintora-lsp checks scores in editors as a language server.\n\
+Examples, the language reference, Vim and TextMate highlighting and a Neovim\n\
+set-up are included.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -101,6 +109,6 @@ endif()
 set(CPACK_STRIP_FILES ON)
 # The ALSA plugins route the default device through PulseAudio or PipeWire.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2-plugins")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sox, vim")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sox, vim, neovim")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,11 +1,12 @@
 # The Windows package: `cpack -G ZIP` in the cross build folder makes
-# quintora-VERSION-windows-x64.zip, one folder with the three programs at its
+# quintora-VERSION-windows-x64.zip, one folder with the four programs at its
 # top (each runs on its own: everything is linked statically), a README of
 # its own whose links all stay inside the ZIP, the license, the notices of the
-# libraries linked in, the examples and the language reference. The programs
+# libraries linked in, the examples, the language reference and the MIDI tables. The programs
 # install themselves (their install(TARGETS) rules sit beside their targets).
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md ${PROJECT_SOURCE_DIR}/docs/midi.md
+              ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 # The README names the folder the ZIP unpacks to, with its version.
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.md ${PROJECT_BINARY_DIR}/README.md @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/README.md DESTINATION .)
@@ -19,7 +20,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(QUINTORA_SOURCE_URL "" CACHE STRING
     "Where the sources of this build are published, for the notices (default: beside the ZIP)")
-set(quintoraPrograms quintora quintora-export quintora-dump)
+set(quintoraPrograms quintora quintora-export quintora-dump quintora-lsp)
 set(quintoraLinkMaps)
 foreach(program IN LISTS quintoraPrograms)
     target_link_options(${program} PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/${program}.map)
@@ -32,7 +33,8 @@ add_custom_target(quintora_notices ALL
             --source-dir ${PROJECT_SOURCE_DIR} --binary-dir ${PROJECT_BINARY_DIR}
             --deps-prefix ${QUINTORA_WINDOWS_DEPS}
             --deps-work ${PROJECT_SOURCE_DIR}/build-windows-deps
-            --source-url "${QUINTORA_SOURCE_URL}" ${quintoraLinkMaps}
+            --source-url "${QUINTORA_SOURCE_URL}"
+            --compiled-in quintora-lsp.exe=${QUINTORA_NLOHMANN_JSON_HEADER} ${quintoraLinkMaps}
     BYPRODUCTS ${quintoraNotices}
     COMMENT "Writing the third-party notices of the Windows programs"
     VERBATIM)

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "compiler/score_map.h"
+#include "driver/program_arguments.h"
 #include "driver/run_program.h"
 #include "score/sound_format.h"
 #include "tables/sound_tables.h"
@@ -205,10 +206,10 @@ int main(int argc, char** argv) {
     setup.usage = "quintora-dump [--map] SCORE";
     setup.showBannerAndEcho = false;
     setup.useScore = quintora::printPartList;
-    if (argc == 3 && std::string_view(argv[1]) == "--map") {
+    std::vector<std::string> arguments = quintora::programArguments(argc, argv);
+    if (arguments.size() == 3 && arguments[1] == "--map") {
         setup.useScore = quintora::printMap;
-        argv[1] = argv[0];  // the score becomes the one argument
-        return quintora::runProgram(argc - 1, argv + 1, setup);
+        arguments.erase(arguments.begin() + 1);  // the score becomes the one argument
     }
-    return quintora::runProgram(argc, argv, setup);
+    return quintora::runProgram(arguments, setup);
 }

@@ -1,13 +1,17 @@
-// quintora-export [OPTIONS] SCORE OUT: compiles the score and writes its
-// sound to the file OUT instead of the speaker: WAV (8-bit unsigned, stereo,
-// 11025 Hz), RF64 when longer than a WAV can hold, FLAC when OUT ends in
-// ".flac". As fast as the disk allows: no pacing, no keyboard. The options
-// take a range of measures, leave voices out, or write one file per voice.
+// quintora-export [OPTIONS] SCORE OUT: compiles the score and writes its sound
+// to the file OUT instead of the speaker: WAV (8-bit unsigned, stereo, 11025
+// Hz), RF64 when longer than a WAV can hold, or by OUT's ending FLAC (".flac"),
+// Ogg Vorbis (".ogg"), Opus (".opus") or MP3 (".mp3"); or, when OUT ends in
+// ".mid" or ".midi", the score itself as a Standard MIDI File, made from the
+// score map (a MIDI file is no sound file: no mixing happens). As fast as the
+// disk allows: no pacing, no keyboard. The options take a range of measures,
+// leave voices out, or write one sound file per voice.
 #include "audio/export_signals.h"
 #include "audio/file_wave_device.h"
 #include "driver/practice.h"
 #include "driver/program_arguments.h"
 #include "driver/run_program.h"
+#include "midi/midi_export.h"
 
 namespace quintora {
 namespace {
@@ -33,6 +37,20 @@ Result<RenderOutcome> exportWithOptions(const CompiledScore& score, const SoundT
     if (options.stems && options.silencedVoices != 0) {
         return Error{ErrorKind::Usage,
                      "--stems writes each voice alone: leave out --solo and --mute"};
+    }
+    if (isMidiFileName(arguments[2])) {
+        // A MIDI file is the score itself, made from the map, not its sound.
+        if (options.stems || options.silencedVoices != 0 || !options.from.empty() ||
+            !options.to.empty()) {
+            return Error{ErrorKind::Usage,
+                         "a .mid file holds the whole score: --from, --to, --solo, --mute and "
+                         "--stems are for sound files"};
+        }
+        if (Status written = exportMidiFile(arguments[2], arguments[1], map, score.waveDefinitions);
+            !written) {
+            return written.error();
+        }
+        return RenderOutcome::Finished;
     }
     const std::vector<std::string> names = outputNames(arguments[2], options);
     Result<RenderOutcome> outcome = RenderOutcome::Finished;
@@ -68,7 +86,7 @@ int main(int argc, char** argv) {
     quintora::ProgramSetup setup;
     setup.name = "quintora-export";
     setup.argumentCount = 3;
-    setup.usage = "quintora-export SCORE OUT  (OUT.wav, or OUT.flac for FLAC)";
+    setup.usage = "quintora-export SCORE OUT  (OUT.wav, .flac, .ogg, .opus, .mp3, or .mid for MIDI)";
     setup.takeOptions =
         [&options, &arguments](
             const std::vector<std::string>& all) -> quintora::Result<std::vector<std::string>> {

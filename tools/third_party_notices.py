@@ -6,9 +6,12 @@ that tools/windows-deps.sh built from a Debian source package, or a Debian
 package of the cross compiler) and each source gets a section with its
 version, where its sources are, and its license texts read from that source,
 so that a new version or a new library can never leave a stale notice.
+A library of headers only leaves no trace in a map: each is named with
+--compiled-in PROGRAM=HEADER and traced to its Debian package the same way.
 
 usage: third_party_notices.py --output FILE --project-version V --source-dir DIR
-           --binary-dir DIR --deps-prefix PREFIX --deps-work DIR [--source-url URL] MAP...
+           --binary-dir DIR --deps-prefix PREFIX --deps-work DIR [--source-url URL]
+           [--compiled-in PROGRAM=HEADER]... MAP...
 """
 
 import argparse
@@ -36,7 +39,7 @@ class Known:
     license_files: list
     summary: str
     expect: list
-    lgpl: bool = False
+    lgpl: str = ""  # the LGPL's version, for one that lets the programs be linked again
 
 
 KNOWN = {
@@ -45,7 +48,17 @@ KNOWN = {
         "GNU Lesser General Public License 2.1 or later; a few of its parts under "
         "Apache-2.0, BSD-3-clause and other permissive terms (Debian's copyright file below "
         "says which)",
-        ["GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1", "License: LGPL-2.1+"], lgpl=True),
+        ["GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1", "License: LGPL-2.1+"], lgpl="2.1"),
+    "lame": Known(
+        "LAME (libmp3lame)", ["COPYING", "LICENSE"],
+        "GNU Library General Public License 2 or later; a few files under LGPL-2.1+; one, "
+        "libmp3lame/fft.c, under the GPL by Debian's copyright file below, since its own note "
+        "names no version or terms plainly",
+        ["GNU LIBRARY GENERAL PUBLIC LICENSE", "Version 2, June 1991", "License: LGPL-2+",
+         "Files: libmp3lame/fft.c", "give a link"], lgpl="2"),
+    "mpg123": Known(
+        "mpg123 (libmpg123)", ["COPYING"], "GNU Lesser General Public License 2.1",
+        ["GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1", "License: LGPL-2.1"], lgpl="2.1"),
     "flac": Known("FLAC (libFLAC)", ["COPYING.Xiph"],
                   "BSD-3-clause (Xiph.Org); only the FLAC programs, which are not linked, "
                   "are under the GPL",
@@ -67,6 +80,10 @@ KNOWN = {
         "GNU General Public License 3 or later with the GCC Runtime Library Exception 3.1, "
         "which lets programs compiled by GCC link them under terms of their own choice",
         ["GCC RUNTIME LIBRARY EXCEPTION", "Version 3.1"]),
+    "nlohmann-json3": Known(
+        "JSON for Modern C++ (nlohmann-json)", [],
+        "MIT (Expat); a library of headers only, compiled into the program named",
+        ["Files: *", "License: Expat", "Permission is hereby granted"]),
 }
 
 
@@ -76,6 +93,7 @@ class Section:
     source_version: str
     built_here: bool                      # built by tools/windows-deps.sh
     linked: set = field(default_factory=set)
+    compiled: set = field(default_factory=set)       # "HEADER (into PROGRAM)"
     packages: dict = field(default_factory=dict)     # binary package -> version
     copyrights: dict = field(default_factory=dict)   # copyright file -> binary package
 
@@ -247,7 +265,8 @@ def relinking(section, sections, args):
     text += "\n\n" + "\n".join("      " + c for c in commands) + "\n\n"
     text += "\n\n".join(textwrap.fill(p, width=76, initial_indent="  ", subsequent_indent="  ")
                         for p in after)
-    return "Changing it and linking the programs again (LGPL 2.1, section 6)\n\n" + text + "\n"
+    return (f"Changing it and linking the programs again (LGPL {KNOWN[section.source].lgpl}, "
+            "section 6)\n\n" + text + "\n")
 
 
 def section_title(section):
@@ -260,8 +279,12 @@ def section_title(section):
 def section_text(number, section, sections, args):
     known = KNOWN[section.source]
     parts = [f"{RULE}\n{number}. {section_title(section)}\n{RULE}\n"]
-    fields = [wrapped("Linked in:", ", ".join(sorted(os.path.basename(a)
-                                                      for a in section.linked)))]
+    fields = []
+    if section.linked:
+        fields.append(wrapped("Linked in:", ", ".join(sorted(os.path.basename(a)
+                                                             for a in section.linked))))
+    if section.compiled:
+        fields.append(wrapped("Compiled in:", ", ".join(sorted(section.compiled))))
     if section.built_here:
         fields.append(wrapped("Version:", section.source_version))
         fields.append(wrapped("Built from:", f"Debian source package {section.source} "
@@ -310,6 +333,8 @@ def main():
     parser.add_argument("--deps-prefix", required=True)
     parser.add_argument("--deps-work", required=True)
     parser.add_argument("--source-url", default="")
+    parser.add_argument("--compiled-in", action="append", default=[],
+                        metavar="PROGRAM=HEADER")
     parser.add_argument("maps", nargs="+")
     args = parser.parse_args()
 
@@ -330,6 +355,20 @@ def main():
         if not os.path.isfile(copyright_file):
             fail(f"{package} has no copyright file")
         section.copyrights.setdefault(copyright_file, package)
+    for entry in args.compiled_in:
+        program, _, header = entry.partition("=")
+        if not header:
+            fail(f"--compiled-in {entry}: PROGRAM=HEADER")
+        for path, package in dpkg_owners([header]).items():
+            source, source_version, version = package_fields(package)
+            section = sections.setdefault(source, Section(source, source_version, False))
+            include = os.path.realpath(path).split("/include/", 1)[-1]
+            section.compiled.add(f"{include} (into {program})")
+            section.packages[package] = version
+            copyright_file = os.path.realpath(f"/usr/share/doc/{package}/copyright")
+            if not os.path.isfile(copyright_file):
+                fail(f"{package} has no copyright file")
+            section.copyrights.setdefault(copyright_file, package)
     unknown = sorted(set(sections) - set(KNOWN))
     if unknown:
         fail(f"the programs now link code from {', '.join(unknown)}: add what its "
@@ -370,8 +409,9 @@ def main():
         f"Third-party software in Quintora {args.project_version} for Windows",
         "",
         textwrap.fill(
-            "quintora.exe, quintora-export.exe and quintora-dump.exe are each one file that "
-            "needs no DLL beyond Windows' own: the libraries below are linked into them. "
+            "quintora.exe, quintora-export.exe, quintora-dump.exe and quintora-lsp.exe are each "
+            "one file that needs no DLL beyond Windows' own: the libraries below are linked "
+            "into them (or, for a library of headers only, compiled into the one named). "
             "Quintora itself is under the MIT license (see LICENSE). Each section names a "
             "library, the version linked in, where its sources are and its license texts: "
             "the license files of its sources, and the copyright file that Debian keeps for "

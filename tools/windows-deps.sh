@@ -2,14 +2,16 @@
 # Builds libsndfile for Windows (x86_64, static) with the mingw-w64 cross
 # compiler, from Debian's own source packages of the very versions the Linux
 # build links, so that quintora-export.exe writes the same FLAC bytes as
-# quintora-export. libsndfile's FLAC support needs libFLAC, libogg, libvorbis
-# and libopus, which are built the same way first.
+# quintora-export. libsndfile's FLAC, Ogg Vorbis, Opus and MP3 support needs
+# libFLAC, libogg, libvorbis, libopus, LAME (libmp3lame) and libmpg123, which
+# are built the same way first.
 #
 #   bash tools/windows-deps.sh [PREFIX]
 #
 # Installs into PREFIX (default build-windows-deps/prefix), which the toolchain
 # file cmake/mingw-w64-x86_64.cmake searches. Cached: a library already built
-# at the same version is skipped.
+# at the same version with the same options is skipped (.built-SOURCE holds
+# the version, .options-SOURCE the options).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$root/build-windows-deps
@@ -24,6 +26,8 @@ packages=(
     "flac libflac12"
     "libvorbis libvorbis0a"
     "opus libopus0"
+    "lame libmp3lame0"
+    "mpg123 libmpg123-0"
     "libsndfile libsndfile1"
 )
 
@@ -78,9 +82,18 @@ fetch_source() {
     fi
     local download=$work/download
     mkdir -p "$download"
-    (cd "$download" && apt-get "${apt_opts[@]}" source --download-only -qq "$source=$version")
-    local dsc
-    dsc=$(ls "$download/${source}_${version#*:}.dsc")
+    local dsc=$download/${source}_${version#*:}.dsc
+    if ! (cd "$download" && apt-get "${apt_opts[@]}" source --download-only -qq "$source=$version"); then
+        # A security update's upstream signature (.asc) may be missing from
+        # the mirror; dpkg-source does not check it. Any other file missing
+        # is a failure.
+        local file
+        [[ -f $dsc ]] || exit 1
+        for file in $(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $3 }' "$dsc"); do
+            [[ $file == *.asc || -f $download/$file ]] || exit 1
+        done
+        echo "windows-deps: $source: going on without the upstream signature" >&2
+    fi
     rm -rf "$dir"
     mkdir -p "$(dirname "$dir")"
     dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
@@ -111,12 +124,46 @@ configure_build() {
     make -C "$build" install >>"$build.log" 2>&1 || { tail -n 30 "$build.log" >&2; exit 1; }
 }
 
+# The options each library is built with; a change of them builds it again.
+options_of() {
+    case $1 in
+        libogg) echo "-DINSTALL_DOCS=OFF" ;;
+        flac)
+            echo "-DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DBUILD_CXXLIBS=OFF" \
+                "-DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF"
+            ;;
+        libvorbis) echo "" ;;
+        # Its release tarball lacks a file its CMake build includes: autotools.
+        # Fortified calls would need libssp, which the programs do not link.
+        opus)
+            echo "--disable-doc --disable-extra-programs --disable-stack-protector" \
+                "CPPFLAGS=-D_FORTIFY_SOURCE=0"
+            ;;
+        # The encoder library alone, without the lame program.
+        lame) echo "--disable-frontend --disable-decoder --disable-gtktest" ;;
+        # libmpg123 alone (libsndfile reads MP3 with it), without the
+        # programs, the audio outputs or their modules.
+        mpg123)
+            echo "--disable-components --enable-libmpg123 --disable-modules --with-audio=dummy" \
+                "CPPFLAGS=-D_FORTIFY_SOURCE=0"
+            ;;
+        # Static libFLAC and libopus: their headers must not ask for DLL imports.
+        libsndfile)
+            echo "-DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_EXTERNAL_LIBS=ON" \
+                "-DENABLE_MPEG=ON -DENABLE_CPACK=OFF -DENABLE_PACKAGE_CONFIG=ON" \
+                "-DINSTALL_PKGCONFIG_MODULE=ON -DCMAKE_C_FLAGS=-DFLAC__NO_DLL"
+            ;;
+    esac
+}
+
 for entry in "${packages[@]}"; do
     read -r source binary <<<"$entry"
     version=$(version_of "$binary")
     [[ -n $version ]] || { echo "windows-deps: no version known for $binary" >&2; exit 1; }
+    options=$(options_of "$source")
     stamp=$prefix/.built-$source
-    if [[ -f $stamp && $(cat "$stamp") == "$version" ]]; then
+    if [[ -f $stamp && $(cat "$stamp") == "$version" && -f $prefix/.options-$source &&
+          $(cat "$prefix/.options-$source") == "$options" ]]; then
         continue
     fi
     echo "windows-deps: $source $version"
@@ -124,31 +171,12 @@ for entry in "${packages[@]}"; do
     fetch_source "$source" "$version" "$src"
     build=$work/build/$source
     mkdir -p "$work/build"
+    read -r -a option_words <<<"$options"
     case $source in
-        libogg)
-            cmake_build "$src" "$build" -DINSTALL_DOCS=OFF
-            ;;
-        flac)
-            cmake_build "$src" "$build" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
-                -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
-            ;;
-        libvorbis)
-            cmake_build "$src" "$build"
-            ;;
-        opus)
-            # Its release tarball lacks a file its CMake build includes: autotools.
-            # Fortified calls would need libssp, which the programs do not link.
-            configure_build "$src" "$build" --disable-doc --disable-extra-programs \
-                --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0
-            ;;
-        libsndfile)
-            # Static libFLAC and libopus: their headers must not ask for DLL imports.
-            cmake_build "$src" "$build" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-                -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF \
-                -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON \
-                -DCMAKE_C_FLAGS="-DFLAC__NO_DLL"
-            ;;
+        opus | lame | mpg123) configure_build "$src" "$build" "${option_words[@]}" ;;
+        *) cmake_build "$src" "$build" "${option_words[@]}" ;;
     esac
     echo "$version" >"$stamp"
+    echo "$options" >"$prefix/.options-$source"
 done
 echo "windows-deps: ready in $prefix"

@@ -41,6 +41,7 @@ struct StreamingWaveDevice::Shared {
     Opening opening = Opening::Pending;
     bool ended = false;
     std::string failure;
+    ErrorKind refusedKind = ErrorKind::Device;  // the backend's own, for a refused open
     std::atomic<bool> failed{false};
 
     void run();
@@ -85,6 +86,7 @@ void StreamingWaveDevice::Shared::run() {
         std::lock_guard lock(mutex);
         if (!opened) {
             failure = opened.error().detail;
+            refusedKind = opened.error().kind;
         }
         opening = opened ? Opening::Open : Opening::Refused;
         changed.notify_all();
@@ -203,7 +205,7 @@ Status StreamingWaveDevice::open(const WaveFormat& format) {
     if (shared.opening == Shared::Opening::Refused) {
         lock.unlock();
         worker_.join();
-        return deviceError(shared.failure);
+        return Error{shared.refusedKind, shared.failure};
     }
     return {};
 }

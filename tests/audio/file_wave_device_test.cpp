@@ -216,11 +216,69 @@ TEST(SoundFileKind, ChosenByNameAndLength) {
         {"a.flac.wav", 100, SoundFileKind::Wav},
         {"flac", 100, SoundFileKind::Wav},
         {".flac", 100, SoundFileKind::Flac},
+        {"a.ogg", 100, SoundFileKind::Vorbis},
+        {"a.OGG", plainWavDataLimit + 2, SoundFileKind::Vorbis},
+        {"a.opus", 100, SoundFileKind::Opus},
+        {"a.Mp3", 100, SoundFileKind::Mp3},
+        {"a.mp3.wav", 100, SoundFileKind::Wav},
+        {"dir.mp3/a", 100, SoundFileKind::Wav},
+        {"dir.mp3\\a", 100, SoundFileKind::Wav},
+        // Another sound or music format: a WAV under its name would mislead.
+        {"a.aiff", 100, SoundFileKind::Refused},
+        {"a.M4A", 100, SoundFileKind::Refused},
+        {"a.mid", 100, SoundFileKind::Refused},
+        {"a.wma", plainWavDataLimit + 2, SoundFileKind::Refused},
+        // Any other name stays WAV, as it always was: a temporary name, ".out".
+        {"tmp.Xq3v8LzKpA", 100, SoundFileKind::Wav},
+        {"song.out", 100, SoundFileKind::Wav},
+        {"song.", 100, SoundFileKind::Wav},
+        {"/dev/null", plainWavDataLimit + 2, SoundFileKind::Rf64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.path << " " << c.bytes);
         EXPECT_EQ(chooseSoundFileKind(c.path, c.bytes), c.kind);
     }
+}
+
+TEST_F(FileWaveDeviceTest, RefusedNameOrSoundTooLongForItsKindIsRefusedBeforeAnythingIsCreated) {
+    constexpr std::uint64_t hour = 11025ull * 3600;
+
+    struct Case {
+        const char* name;
+        std::uint64_t words;
+        ErrorKind kind;
+        std::string reason;  // after "cannot write PATH: "
+    };
+
+    const std::vector<Case> cases{
+        {"song.aiff", 10, ErrorKind::Usage,
+         "a .aiff file is not written here; name a .wav, .flac, .ogg, .opus or .mp3 file, or a "
+         ".mid file for the notes"},
+        {"song.AIFF", 10, ErrorKind::Usage,
+         "a .AIFF file is not written here; name a .wav, .flac, .ogg, .opus or .mp3 file, or a "
+         ".mid file for the notes"},
+        {"song.mp3", 149 * hour + 1, ErrorKind::Device,
+         "the sound lasts 149:00:01, longer than an MP3 file can hold (149:00:00); name a "
+         ".wav, .flac, .ogg or .opus file"},
+    };
+    std::ofstream(folder / "song.mp3") << "old";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder / c.name;
+        FileWaveDevice device(target, c.words);
+        NoKeyboard keyboard;
+        WaveOutput output(device, keyboard);
+        const Error failure = refusal(output.submitBlock(nullptr, 0));
+        EXPECT_EQ(failure.kind, c.kind);
+        EXPECT_EQ(failure.detail, "cannot write " + target.string() + ": " + c.reason);
+        EXPECT_EQ(names(), std::vector<std::string>{"song.mp3"});
+        EXPECT_EQ(readBytes(folder / "song.mp3"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    }
+    // The longest MP3 is written (its file is not: the sound never comes).
+    FileWaveDevice longest(folder / "long.mp3", 149 * hour);
+    NoKeyboard keyboard;
+    WaveOutput output(longest, keyboard);
+    EXPECT_NE(handed(output.submitBlock(nullptr, 0)), nullptr);
 }
 
 TEST_F(FileWaveDeviceTest, TargetAppearsOnlyWhenTheFileIsComplete) {

@@ -304,6 +304,8 @@ class Refusals(unittest.TestCase):
             (EXPORT, ["--follow", "f", song, "out.wav"], "--follow"),
             (EXPORT, ["--stems", "--solo", "1", song, "out.wav"], "--stems"),
             (EXPORT, ["--to", "0", song, "out.wav"], "--to 0"),
+            (EXPORT, ["--from", "2", song, "out.mid"], ".mid"),
+            (EXPORT, ["--stems", song, "out.midi"], ".mid"),
         ]
         for program, args, named in cases:
             with self.subTest(args=args):

@@ -11,16 +11,17 @@ rm -rf "$prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 failed=0
 for path in \
-    bin/quintora bin/quintora-export bin/quintora-dump \
+    bin/quintora bin/quintora-export bin/quintora-dump bin/quintora-lsp \
     share/man/man1/quintora.1.gz share/man/man1/quintora-export.1.gz \
-    share/man/man1/quintora-dump.1.gz \
+    share/man/man1/quintora-dump.1.gz share/man/man1/quintora-lsp.1.gz \
     share/doc/quintora/language.md share/doc/quintora/copyright share/doc/quintora/changelog.gz \
     share/quintora/examples/ode_to_joy.qnt \
     share/vim/vimfiles/syntax/quintora.vim share/vim/vimfiles/ftdetect/quintora.vim \
     share/vim/vimfiles/ftplugin/quintora.vim \
     share/quintora/editors/textmate/quintora.tmLanguage.json \
     share/quintora/editors/textmate/package.json \
-    share/quintora/editors/textmate/language-configuration.json; do
+    share/quintora/editors/textmate/language-configuration.json \
+    share/quintora/editors/nvim/plugin/quintora_lsp.lua; do
     if [[ ! -e "$prefix/$path" ]]; then
         echo "FAIL: nothing installed at $path"
         failed=1
@@ -36,7 +37,7 @@ if [[ $license != "$(cat "$(dirname "$0")/../../LICENSE")" ]]; then
     failed=1
 fi
 # Gzip's own test of every compressed file, and man reads each page.
-for page in quintora quintora-export quintora-dump; do
+for page in quintora quintora-export quintora-dump quintora-lsp; do
     text=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null || true)
     if ! gzip -t "$prefix/share/man/man1/$page.1.gz" || [[ $text != *$'\nNAME\n'* ]]; then
         echo "FAIL: the installed $page.1.gz is no manual page man can read"

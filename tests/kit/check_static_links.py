@@ -5,7 +5,9 @@ library's own package carries its copyright): this checks, from the link maps
 the build writes, that nothing else is linked in statically but the C
 library's and GCC's start-up pieces, whose licenses ask no notice (glibc's
 exception for them, the GCC Runtime Library Exception). Anything else needs
-its notice in cmake/debian/copyright.in, and this says so.
+its notice in cmake/debian/copyright.in, and this says so. (The one library
+compiled in, nlohmann-json's headers in quintora-lsp, shows in no map: its
+notice is checked by check_copyright.py.)
 
 usage: check_static_links.py BUILD"""
 
@@ -19,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
                                 "support"))
 from link_maps import linked_files  # noqa: E402
 
-PROGRAMS = ["quintora", "quintora-export", "quintora-dump"]
+PROGRAMS = ["quintora", "quintora-export", "quintora-dump", "quintora-lsp"]
 # The packages of the start-up files every program of the system links.
 STARTUP_PACKAGES = re.compile(r"^(libc6-dev|libgcc-\d+-dev)$")
 
@@ -51,7 +53,7 @@ def main():
         sys.exit("FAIL: linked statically into the programs, without a notice in the Debian "
                  "package: add it to cmake/debian/copyright.in:\n  " + "\n  ".join(problems))
     print(f"static links: only the start-up files of the C library and GCC "
-          f"({len(linked)} files): the copyright file needs Quintora's license alone")
+          f"({len(linked)} files): no library linked in needs a notice of its own")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +152,9 @@ protected:
         return result;
     }
 
+    // An hour of sound exported to `target`, ended by each signal.
+    void endBySignals(const fs::path& target);
+
     fs::path folder;
 };
 
@@ -200,6 +205,73 @@ std::vector<std::uint8_t> dataChunk(const std::vector<std::uint8_t>& file) {
     }
     ADD_FAILURE() << "no data chunk";
     return {};
+}
+
+// A WAV file of 16-bit samples as a decoder writes it: its format and samples.
+struct DecodedWav {
+    int channels = 0;
+    int rate = 0;
+    std::vector<std::int16_t> samples;  // interleaved
+};
+
+DecodedWav decodedWav(const std::vector<std::uint8_t>& file) {
+    DecodedWav wav;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::uint32_t size = le32(file, at + 4);
+        if (std::memcmp(file.data() + at, "fmt ", 4) == 0 && at + 24 <= file.size()) {
+            wav.channels = file[at + 10] | file[at + 11] << 8;
+            wav.rate = static_cast<int>(le32(file, at + 12));
+            EXPECT_EQ(file[at + 22] | file[at + 23] << 8, 16) << "bits per sample";
+        }
+        if (std::memcmp(file.data() + at, "data", 4) == 0) {
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    const std::vector<std::uint8_t> data = dataChunk(file);
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+        wav.samples.push_back(static_cast<std::int16_t>(data[i] | data[i + 1] << 8));
+    }
+    return wav;
+}
+
+// The correlation of one channel of the export's bytes and of a decoded sound.
+double correlation(const std::vector<std::uint8_t>& bytes, const std::vector<std::int16_t>& decoded,
+                   int channel) {
+    double sumX = 0, sumY = 0, sumXX = 0, sumYY = 0, sumXY = 0;
+    const std::size_t frames = std::min(bytes.size(), decoded.size()) / 2;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double x = bytes[2 * i + static_cast<std::size_t>(channel)] - 128.0;
+        const double y = decoded[2 * i + static_cast<std::size_t>(channel)];
+        sumX += x;
+        sumY += y;
+        sumXX += x * x;
+        sumYY += y * y;
+        sumXY += x * y;
+    }
+    const auto n = static_cast<double>(frames);
+    return (sumXY - sumX * sumY / n) /
+           std::sqrt((sumXX - sumX * sumX / n) * (sumYY - sumY * sumY / n));
+}
+
+// A lossy format, the independent decoder that reads it back and the least
+// correlation of each channel with the export's own bytes. On the right
+// channel the song has a voice of noise, which Opus codes by its energy in
+// each band rather than by its wave.
+struct LossyFormat {
+    const char* extension;
+    std::vector<std::string> decode;  // the decoder's arguments; IN and OUT stand for the files
+    double bound[2];                  // left, right
+};
+
+const std::vector<LossyFormat>& lossyFormats() {
+    static const std::vector<LossyFormat> formats{
+        {".ogg", {"/usr/bin/oggdec", "-Q", "-o", "OUT", "IN"}, {0.99, 0.99}},
+        // Opus is coded at 48 kHz; the decoder gives the original rate back.
+        {".opus", {"/usr/bin/opusdec", "--quiet", "IN", "OUT"}, {0.9, 0.65}},
+        {".mp3", {"/usr/bin/mpg123", "-q", "-w", "OUT", "IN"}, {0.99, 0.98}},
+    };
+    return formats;
 }
 
 TEST_F(ExportTest, WrongArgumentCountEndsWithStatusOne) {
@@ -265,6 +337,123 @@ TEST_F(ExportTest, FlacDecodesToTheSameBytes) {
         const ProcessResult flac = run({"/usr/bin/flac", "-d", "-s", "-f", "-o", wav, target});
         ASSERT_EQ(flac.status, 0) << flac.err;
         EXPECT_EQ(dataChunk(readBytes(wav)), expected);
+    }
+}
+
+TEST_F(ExportTest, LossyFormatsDecodeToTheSoundsLengthAndFollowIt) {
+    const fs::path score = writeScore("song.qnt", songText);
+    const std::vector<std::uint8_t> expected = mixerBytes(songText);
+    for (const LossyFormat& format : lossyFormats()) {
+        SCOPED_TRACE(format.extension);
+        const fs::path target = folder / "out" / (std::string("song") + format.extension);
+        const ProcessResult r = exportScore({score, target});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(outNames(), std::vector<std::string>{target.filename().string()});
+        // Far smaller than the 8-bit sound itself.
+        EXPECT_LT(fs::file_size(target), expected.size() / 2);
+
+        ASSERT_EQ(::access(format.decode[0].c_str(), X_OK), 0)
+            << format.decode[0] << " is in tools/packages/unit.txt";
+        const fs::path wav = folder / "decoded.wav";
+        std::vector<std::string> command = format.decode;
+        for (std::string& argument : command) {
+            argument = argument == "IN"    ? target.string()
+                       : argument == "OUT" ? wav.string()
+                                           : argument;
+        }
+        const ProcessResult decoder = run(command);
+        ASSERT_EQ(decoder.status, 0) << decoder.err;
+        const DecodedWav decoded = decodedWav(readBytes(wav));
+        EXPECT_EQ(decoded.channels, 2);
+        EXPECT_EQ(decoded.rate, 11025);
+        EXPECT_EQ(decoded.samples.size(), expected.size());
+        for (int channel = 0; channel < 2; ++channel) {
+            const double c = correlation(expected, decoded.samples, channel);
+            EXPECT_GT(c, format.bound[channel]) << "channel " << channel;
+            std::printf("%s channel %d: correlation %.4f, %ju bytes\n", format.extension, channel,
+                        c, static_cast<std::uintmax_t>(fs::file_size(target)));
+        }
+        fs::remove(target);
+        fs::remove(wav);
+    }
+}
+
+TEST_F(ExportTest, NameOfAnotherSoundFormatIsStatusOneNamingTheFormats) {
+    const fs::path score = writeScore("song.qnt", songText);
+    std::ofstream(folder / "out" / "song.aiff") << "old";
+    for (const char* name : {"song.aiff", "song.m4a", "song.WMA"}) {
+        SCOPED_TRACE(name);
+        const fs::path target = folder / "out" / name;
+        const ProcessResult r = exportScore({score, target});
+        EXPECT_EQ(r.status, 1);
+        const std::string extension = fs::path(name).extension().string();
+        EXPECT_EQ(r.err, "quintora-export: cannot write " + target.string() + ": a " + extension +
+                             " file is not written here; name a .wav, .flac, .ogg, .opus or "
+                             ".mp3 file, or a .mid file for the notes\n");
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 9)),
+                  "\nexit(1)\n");
+        EXPECT_EQ(outNames(), std::vector<std::string>{"song.aiff"});
+        EXPECT_EQ(readText(folder / "out" / "song.aiff"), "old");
+    }
+    // A name of no sound format stays a WAV file, as it always was.
+    const ProcessResult r = exportScore({score, folder / "out" / "song.out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dataChunk(readBytes(folder / "out" / "song.out")), mixerBytes(songText));
+}
+
+TEST_F(ExportTest, ScoreTooLongForAnMp3IsRefusedBeforeAnythingIsWritten) {
+    // A part of five minutes played 1,800 times: 150 hours, compiled in moments
+    // and never mixed.
+    std::string text = "P01\n=A0 Q\n";
+    for (int measure = 0; measure < 129; ++measure) {
+        text += "Q 0 1 2 3 V2 W -7 M\n";
+    }
+    for (int i = 0; i < 1800; ++i) {
+        text += "R01\n";
+    }
+    const fs::path score = writeScore("long.qnt", text);
+    const fs::path target = folder / "out" / "long.mp3";
+    std::ofstream(target) << "old";
+    const ProcessResult r = exportScore({score, target});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err.rfind(
+                  "quintora-export: cannot write " + target.string() + ": the sound lasts 150:", 0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find(", longer than an MP3 file can hold (149:00:00); name a .wav, .flac, "
+                         ".ogg or .opus file\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(outNames(), std::vector<std::string>{"long.mp3"});
+    EXPECT_EQ(readText(target), "old");
+}
+
+TEST_F(ExportTest, EmptyScoreGivesLossyFilesOfNoSound) {
+    // Ogg Vorbis and MP3 decode to no samples. An Opus file of its headers
+    // alone (libsndfile writes no audio page without sound) is not one that
+    // the decoder opens; it is written all the same.
+    const fs::path score = writeScore("empty.qnt", "");
+    for (const LossyFormat& format : lossyFormats()) {
+        SCOPED_TRACE(format.extension);
+        const fs::path target = folder / "out" / (std::string("empty") + format.extension);
+        const ProcessResult r = exportScore({score, target});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(fs::file_size(target), 0u);
+        if (std::string(format.extension) == ".opus") {
+            continue;
+        }
+        const fs::path wav = folder / "decoded.wav";
+        std::vector<std::string> command = format.decode;
+        for (std::string& argument : command) {
+            argument = argument == "IN"    ? target.string()
+                       : argument == "OUT" ? wav.string()
+                                           : argument;
+        }
+        const ProcessResult decoder = run(command);
+        ASSERT_EQ(decoder.status, 0) << decoder.err;
+        EXPECT_TRUE(decodedWav(readBytes(wav)).samples.empty());
     }
 }
 
@@ -343,18 +532,64 @@ TEST_F(ExportTest, FolderAsTargetIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ExportTest, FailedWriteLeavesNoHalfFileAndKeepsTheOldOne) {
-    // A file size limit of 16 KiB makes the write fail part way through.
+    // A file size limit makes the write fail part way through: 16 KiB for
+    // the song as WAV and FLAC; an hour of sound and 64 KiB for the lossy
+    // files, so that the first block's pages pass (libsndfile 1.2.0 leaks the
+    // Vorbis encoder when not one frame of it was written, which the
+    // sanitizer build would report).
+    const fs::path song = writeScore("song.qnt", songText);
+    const fs::path hour = QUINTORA_ONE_HOUR_SCORE;
+
+    struct Case {
+        const char* name;
+        fs::path score;
+        int kib;
+    };
+
+    const std::vector<Case> cases{
+        {"song.wav", song, 16},  {"song.flac", song, 16}, {"song.ogg", hour, 64},
+        {"song.opus", hour, 64}, {"song.mp3", hour, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder / "out" / c.name;
+        std::ofstream(target) << "old";
+        const ProcessResult r =
+            run({"/bin/sh", "-c",
+                 "trap '' XFSZ; ulimit -f " + std::to_string(c.kib) + "; exec \"$0\" \"$1\" \"$2\"",
+                 QUINTORA_EXPORT_PATH, c.score, target});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "quintora-export: cannot write " + target.string() + ": " +
+                             std::strerror(EFBIG) + "\n");
+        EXPECT_EQ(outNames(), std::vector<std::string>{c.name});
+        EXPECT_EQ(readText(target), "old");
+        fs::remove(target);
+    }
+}
+
+TEST_F(ExportTest, WriteThatFailsInTheLastBytesLeavesTheOldFile) {
+    // The encoders write their last bytes when the file is closed: a limit
+    // within the file's last KiB makes one of those writes fail.
     const fs::path score = writeScore("song.qnt", songText);
-    const fs::path target = folder / "out" / "song.wav";
-    std::ofstream(target) << "old";
-    const ProcessResult r =
-        run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$1\" \"$2\"",
-             QUINTORA_EXPORT_PATH, score, target});
-    EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.err.rfind("quintora-export: cannot write " + target.string() + ": ", 0), 0u)
-        << r.err;
-    EXPECT_EQ(outNames(), std::vector<std::string>{"song.wav"});
-    EXPECT_EQ(readText(target), "old");
+    for (const char* extension : {".wav", ".flac", ".ogg", ".opus", ".mp3"}) {
+        SCOPED_TRACE(extension);
+        const fs::path whole = folder / (std::string("whole") + extension);
+        ASSERT_EQ(exportScore({score, whole}).status, 0);
+        const std::uintmax_t size = fs::file_size(whole);
+        const fs::path target = folder / "out" / (std::string("song") + extension);
+        std::ofstream(target) << "old";
+        const ProcessResult r =
+            run({"/bin/sh", "-c",
+                 "trap '' XFSZ; ulimit -f " + std::to_string((size - 1) / 1024) +
+                     "; exec \"$0\" \"$1\" \"$2\"",
+                 QUINTORA_EXPORT_PATH, score, target});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "quintora-export: cannot write " + target.string() + ": " +
+                             std::strerror(EFBIG) + "\n");
+        EXPECT_EQ(outNames(), std::vector<std::string>{target.filename().string()});
+        EXPECT_EQ(readText(target), "old");
+        fs::remove(target);
+    }
 }
 
 TEST_F(ExportTest, ExistingTargetIsReplacedWhole) {
@@ -364,6 +599,36 @@ TEST_F(ExportTest, ExistingTargetIsReplacedWhole) {
     const ProcessResult r = exportScore({score, target});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dataChunk(readBytes(target)), mixerBytes(songText));
+}
+
+TEST_F(ExportTest, ExistingTargetOfEveryFormatIsReplacedWholeWithItsMode) {
+    const fs::path score = writeScore("song.qnt", songText);
+
+    struct Case {
+        const char* name;
+        const char* magic;  // how the new file starts
+    };
+
+    const std::vector<Case> cases{
+        {"song.flac", "fLaC"}, {"song.ogg", "OggS"}, {"song.opus", "OggS"}, {"song.mp3", "\xff"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder / "out" / c.name;
+        std::ofstream(target) << std::string(1 << 20, 'x');
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        const ProcessResult r = exportScore({score, target});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string written = readText(target);
+        EXPECT_LT(written.size(), std::size_t{1} << 20);
+        EXPECT_EQ(written.rfind(c.magic, 0), 0u);
+
+        struct stat info {};
+
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(outNames(), std::vector<std::string>{c.name});
+        fs::remove(target);
+    }
 }
 
 // What a name is on disk: its file (device and inode), type and device number.
@@ -497,12 +762,18 @@ TEST_F(ExportTest, ScoreItselfAsTargetIsRefusedUnderAnyName) {
 }
 
 TEST_F(ExportTest, EndedBySignalLeavesTheFolderAsItWas) {
-    const fs::path target = folder / "out" / "long.flac";
+    for (const char* name : {"long.flac", "long.wav", "long.ogg", "long.opus", "long.mp3"}) {
+        endBySignals(folder / "out" / name);
+    }
+}
+
+void ExportTest::endBySignals(const fs::path& target) {
     std::ofstream(target) << "old";
+    const std::string temporary = "." + target.filename().string() + ".";
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        // An hour of sound as FLAC: seconds of work, ended as soon as the
-        // temporary file is there.
+        SCOPED_TRACE(target.filename().string() + " " + strsignal(signal));
+        // An hour of sound: at least a fraction of a second of work, ended
+        // as soon as the temporary file is there.
         const pid_t pid = start({QUINTORA_EXPORT_PATH, QUINTORA_ONE_HOUR_SCORE, target});
         ASSERT_GT(pid, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -510,13 +781,14 @@ TEST_F(ExportTest, EndedBySignalLeavesTheFolderAsItWas) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(outNames().size(), 2u) << "no temporary file appeared";
-        EXPECT_EQ(outNames()[0].rfind(".long.flac.", 0), 0u) << outNames()[0];
+        EXPECT_EQ(outNames()[0].rfind(temporary, 0), 0u) << outNames()[0];
         ASSERT_EQ(::kill(pid, signal), 0);
         const ProcessResult r = finish(pid);
         EXPECT_EQ(r.signal, signal) << "status " << r.status << " " << r.err;
-        EXPECT_EQ(outNames(), std::vector<std::string>{"long.flac"});
+        EXPECT_EQ(outNames(), std::vector<std::string>{target.filename().string()});
         EXPECT_EQ(readText(target), "old");
     }
+    fs::remove(target);
 }
 
 TEST_F(ExportTest, ClosedStandardOutputDoesNotStopTheFile) {

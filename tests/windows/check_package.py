@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Checks the Windows ZIP package: the three programs at the top of its one
+"""Checks the Windows ZIP package: the four programs at the top of its one
 folder, the examples, the language reference, the README, the license and the
 third-party notices; that every link of its Markdown files resolves inside the
 ZIP; that every library the build's link maps show in the programs has its
-notice, with the version linked; programs that import no DLL but Windows' own
+notice, with the version linked, and so has the library of headers compiled
+into quintora-lsp.exe; programs that import no DLL but Windows' own
 (KERNEL32, msvcrt, WINMM); and, unpacked, its quintora-export.exe writes an
 example's WAV file under wine.
 
@@ -21,13 +22,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "support"))
 from link_maps import linked_files  # noqa: E402
-from package_notices import broken_links, markdown_links, missing_notices  # noqa: E402
+from package_notices import (broken_links, markdown_links,  # noqa: E402
+                             missing_compiled_notices, missing_notices)
 from wine_support import WinePrefix  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-PROGRAMS = ["quintora.exe", "quintora-export.exe", "quintora-dump.exe"]
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "winmm.dll"}
+PROGRAMS = ["quintora.exe", "quintora-export.exe", "quintora-dump.exe", "quintora-lsp.exe"]
+# shlwapi.dll: libmpg123's file names (PathCombineW), a part of every Windows.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "shlwapi.dll", "winmm.dll"}
 
 
 def fail(message):
@@ -56,7 +59,7 @@ def main():
     top = os.path.basename(package)[: -len(".zip")]
     with zipfile.ZipFile(package) as archive:
         names = set(archive.namelist())
-        wanted = [f"{top}/{name}" for name in PROGRAMS + ["README.md", "language.md", "LICENSE",
+        wanted = [f"{top}/{name}" for name in PROGRAMS + ["README.md", "language.md", "midi.md", "LICENSE",
                                                           "THIRD-PARTY-NOTICES.txt"]]
         for name in wanted:
             if name not in names:
@@ -77,6 +80,8 @@ def main():
         deps = cache_value(build, "QUINTORA_WINDOWS_DEPS")
         notices = archive.read(f"{top}/THIRD-PARTY-NOTICES.txt").decode("utf-8")
         problems += missing_notices(notices, linked, deps)
+        compiled = {"quintora-lsp.exe": cache_value(build, "QUINTORA_NLOHMANN_JSON_HEADER")}
+        problems += missing_compiled_notices(notices, compiled)
         if problems:
             fail(f"{package}:\n  " + "\n  ".join(problems))
         examples = [name for name in names if name.startswith(f"{top}/examples/")
@@ -104,7 +109,8 @@ def main():
                         fail("the unpacked quintora-export.exe wrote no WAV file")
     print(f"{os.path.basename(package)}: {len(names)} entries, {len(examples)} examples; "
           f"{sum(len(markdown_links(t)) for t in texts.values())} links in {len(texts)} "
-          f"Markdown files resolve; {len(linked)} linked libraries have their notices; "
+          f"Markdown files resolve; {len(linked)} linked libraries and {len(compiled)} "
+          "compiled in have their notices; "
           "the programs need only Windows' own DLLs; the unpacked export runs")
 
 

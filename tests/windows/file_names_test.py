@@ -241,7 +241,8 @@ class FileNames(unittest.TestCase):
         # Windows drops the trailing dots and spaces of a name.
         score = self.example("song.qnt")
         cases = [("a.flac.", "a.flac", b"fLaC"), ("a.flac ", "a.flac", b"fLaC"),
-                 ("a.FLAC. .", "a.FLAC", b"fLaC"), ("a.wav.", "a.wav", b"RIFF")]
+                 ("a.FLAC. .", "a.FLAC", b"fLaC"), ("a.wav.", "a.wav", b"RIFF"),
+                 ("a.mid.", "a.mid", b"MThd"), ("a.MIDI ", "a.MIDI", b"MThd")]
         for number, (typed, created, magic) in enumerate(cases):
             with self.subTest(typed=typed):
                 folder = os.path.join(self.dir, str(number))
@@ -256,6 +257,7 @@ class FileNames(unittest.TestCase):
         # The score has a fault: had it been compiled, it would say so.
         score = self.write("song.qnt", b"Q0\n x")
         devices = ["CON", "PRN", "AUX", "NUL", "COM1", "LPT1", "lpt9.wav", "nul.flac", "con .wav",
+                   "nul.mid",
                    "CONIN$", "CONOUT$", "\\\\.\\NUL", "\\\\.\\pipe\\quintora",
                    windows_path(os.path.join(self.dir, "aux.wav"))]
         for device in devices:

@@ -134,10 +134,20 @@ def dpkg_version(path):
     return None
 
 
+# The libraries under the LGPL, which must say where their sources are and how
+# to link the programs again: archive -> (source package, its license's title).
+LGPL_ARCHIVES = {
+    "libsndfile.a": ("libsndfile", "GNU LESSER GENERAL PUBLIC LICENSE"),
+    "libmp3lame.a": ("lame", "GNU LIBRARY GENERAL PUBLIC LICENSE"),
+    "libmpg123.a": ("mpg123", "GNU LESSER GENERAL PUBLIC LICENSE"),
+}
+
+
 def missing_notices(notices, linked, deps_prefix, version_of=dpkg_version):
     """Messages for each linked library without a section that lists it and
-    gives the version linked, license texts, and for libsndfile (LGPL) where
-    its sources are and how to link the programs again. A library outside
+    gives the version linked, license texts, and for a library under the LGPL
+    (libsndfile, LAME, mpg123) where its sources are and how to link the
+    programs again. A library outside
     deps_prefix comes from the Debian package version_of(path) names."""
     sections = notice_sections(notices)
     problems = []
@@ -174,10 +184,39 @@ def missing_notices(notices, linked, deps_prefix, version_of=dpkg_version):
         checked.add(title)
         if body.count("-" * 78) < 2:
             problems.append(f"{title}: no license text")
-        if "libsndfile.a" in re.split(r",\s*", fields["Linked in"]):
-            for needed in ("GNU LESSER GENERAL PUBLIC LICENSE", "linking the programs again",
-                           "bash tools/windows-deps.sh", f"apt-get source libsndfile={wanted}",
-                           "snapshot.debian.org/package/libsndfile/"):
+        for archive, (source, license_title) in LGPL_ARCHIVES.items():
+            if archive not in re.split(r",\s*", fields["Linked in"]):
+                continue
+            for needed in (license_title, "linking the programs again",
+                           "bash tools/windows-deps.sh", f"apt-get source {source}={wanted}",
+                           f"snapshot.debian.org/package/{source}/"):
                 if needed not in body:
                     problems.append(f"{title}: does not say {needed!r}")
+    return problems
+
+
+def missing_compiled_notices(notices, compiled, version_of=dpkg_version):
+    """Messages for each library of headers only that a program has compiled
+    in (compiled: program -> the header's path) without a section that names
+    the header and the program under "Compiled in", the version of the Debian
+    package that installed the header, and license texts."""
+    sections = notice_sections(notices)
+    problems = []
+    for program, header in sorted(compiled.items()):
+        include = os.path.realpath(header).split("/include/", 1)[-1]
+        wanted = f"{include} (into {program})"
+        holders = [title for title, (fields, _) in sections.items()
+                   if wanted in re.split(r",\s*", fields.get("Compiled in", ""))]
+        if len(holders) != 1:
+            problems.append(f"{wanted} is in {len(holders)} sections of the notices")
+            continue
+        fields, body = sections[holders[0]]
+        version = version_of(header)
+        if version is None:
+            problems.append(f"{header} is compiled in, and no Debian package owns it")
+        elif version not in re.split(r",\s*", fields.get("Version", "")):
+            problems.append(f"{holders[0]}: version {fields.get('Version', '')!r}, but "
+                            f"{include} is from {version}")
+        if body.count("-" * 78) < 2:
+            problems.append(f"{holders[0]}: no license text")
     return problems

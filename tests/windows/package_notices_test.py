@@ -13,7 +13,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "support"))
 from link_maps import linked_files  # noqa: E402
-from package_notices import RULE, broken_links, missing_notices  # noqa: E402
+from package_notices import (RULE, broken_links, missing_compiled_notices,  # noqa: E402
+                             missing_notices)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ENTRIES = {"README.md", "language.md", "LICENSE", "examples/twinkle.qnt"}
@@ -113,6 +114,29 @@ class NoticeTest(unittest.TestCase):
     def test_a_source_not_built_here(self):
         notices = SNDFILE.replace("package libsndfile", "package libsndfile2") + RUNTIME
         self.assertIn("no source package", self.problems(notices)[0])
+
+
+JSON = (f"{RULE}\n8. JSON for Modern C++ (nlohmann-json) 3.11.2\n{RULE}\n\n"
+        "Compiled in: nlohmann/json.hpp (into quintora-lsp.exe)\nVersion:     3.11.2-2\n\n"
+        f"{LICENSE_TEXT}")
+
+
+class CompiledInTest(unittest.TestCase):
+    def test_a_library_of_headers(self):
+        compiled = {"quintora-lsp.exe": "/usr/include/nlohmann/json.hpp"}
+        cases = [  # notices, a word of each problem
+            (SNDFILE + JSON, []),
+            (SNDFILE, ["in 0 sections"]),
+            (JSON.replace("quintora-lsp.exe", "quintora.exe"), ["in 0 sections"]),
+            (JSON.replace("3.11.2-2\n", "3.10.5-1\n"), ["is from 3.11.2-2"]),
+            (JSON.replace(LICENSE_TEXT, ""), ["no license text"]),
+        ]
+        for notices, expected in cases:
+            with self.subTest(notices=notices):
+                problems = missing_compiled_notices(notices, compiled, lambda path: "3.11.2-2")
+                self.assertEqual(len(problems), len(expected), problems)
+                for problem, word in zip(problems, expected):
+                    self.assertIn(word, problem)
 
 
 class LinkMapTest(unittest.TestCase):

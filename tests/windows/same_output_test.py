@@ -1,6 +1,6 @@
 """The Windows build gives the Linux build's bytes: quintora-dump.exe lists
 and maps what quintora-dump does (with the CR LF line ends of text mode), and
-quintora-export.exe writes the very WAV, RF64 and FLAC files that
+quintora-export.exe writes the very WAV, RF64, FLAC, MP3 and MIDI files that
 quintora-export writes, for every example and a few hundred generated scores
 that use the whole language. The loader's text mode (the C library's) gives
 the text that the loader's own conversion gives, on every one of those scores
@@ -140,8 +140,19 @@ class SameOutput(unittest.TestCase):
             jobs.append((score, ".wav", "quintora-export", []))
             if score in self.examples or index % FLAC_EVERY == 0:
                 jobs.append((score, ".flac", "quintora-export", []))
+            if score in self.examples:
+                # LAME's output is the same bytes too; Ogg files are not, by
+                # their random stream numbers.
+                jobs.append((score, ".mp3", "quintora-export", []))
         for _ in self.assertSameExports(jobs):
             pass
+
+    def test_midi_files_are_the_same(self):
+        jobs = [(score, suffix, "quintora-export", [])
+                for score in self.examples + self.generated
+                for suffix in (".mid", ".MIDI")[: 2 if score in self.examples else 1]]
+        for data in self.assertSameExports(jobs):
+            self.assertEqual((data or b"")[:4], b"MThd")
 
     def test_rf64_is_the_same(self):
         # A WAV limit of 1,000 bytes makes RF64 of any score longer than that.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the three libFuzzer targets for a bounded time each (FUZZ_SECONDS, default 60).
+# Checks the four libFuzzer targets for a bounded time each (FUZZ_SECONDS, default 60).
 #
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and fuzzes each for a bounded time, starting
@@ -17,7 +17,7 @@ jobs=${QUINTORA_JOBS:-$(nproc)}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTORA_FUZZ=ON -DQUINTORA_TESTS=OFF \
     -DQUINTORA_BENCH=OFF >/dev/null
-targets=(fuzz_compile fuzz_text fuzz_render)
+targets=(fuzz_compile fuzz_text fuzz_render fuzz_lsp)
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 findings="$build/findings"
@@ -36,7 +36,9 @@ for target in "${targets[@]}"; do
     cp -r fuzz/corpus/"$name"/. "$work"/
     echo "-- $target for ${seconds}s"
     start=$SECONDS
-    if ! "$build/$target" "$work" -dict=fuzz/quintora.dict -max_total_time="$seconds" \
+    dict=fuzz/quintora.dict
+    [[ -f fuzz/$name.dict ]] && dict=fuzz/$name.dict
+    if ! "$build/$target" "$work" -dict="$dict" -max_total_time="$seconds" \
         -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$findings/$name-" >"$build/$target.log" 2>&1; then
         status=1

@@ -2,10 +2,12 @@
 # Checks the Debian package: lintian, then installed, used and removed on this machine.
 #
 # Checks that the programs link nothing statically whose notice its copyright
-# file would need, builds the package with CPack from the Linux build in build/, has lintian
+# file would need (and that it has the notice of nlohmann-json, compiled into
+# quintora-lsp), builds the package with CPack from the Linux build in build/, has lintian
 # check it (an error fails the step; warnings are shown), installs it
 # on this machine like any other package, plays an installed example into a
-# file with the installed quintora-export, checks that the man pages, the
+# file with the installed quintora-export, answers a language server session
+# with the installed quintora-lsp, checks that the man pages, the
 # examples and the Vim files are where the system looks for them, and removes
 # the package again, whatever happened.
 set -euo pipefail
@@ -57,7 +59,19 @@ awk -v s="$seconds" -v t="$stated" 'BEGIN { split(t, m, " "); want = m[1] * 60 +
     fail "the export lasts $seconds s, its header says ${stated/ /:}"
 listing=$(/usr/bin/quintora-dump "$example" </dev/null) || fail "the installed quintora-dump failed"
 [[ $listing == "part list: "* ]] || fail "the installed quintora-dump lists nothing"
-for page in quintora quintora-export quintora-dump; do
+# initialize, shutdown and exit: two answers and status 0.
+session=""
+for body in '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}' \
+    '{"jsonrpc":"2.0","id":2,"method":"shutdown"}' '{"jsonrpc":"2.0","method":"exit"}'; do
+    session+="Content-Length: ${#body}"$'\r\n\r\n'"$body"
+done
+answers=$(printf '%s' "$session" | /usr/bin/quintora-lsp) || fail "the installed quintora-lsp failed"
+[[ $answers == *'"id":1'*'"positionEncoding":"utf-16"'* && $answers == *'"id":2'*'"result":null'* ]] ||
+    fail "the installed quintora-lsp answered: $answers"
+/usr/bin/python3 tests/kit/check_copyright.py /usr/share/doc/quintora/copyright \
+    "$(grep '^QUINTORA_NLOHMANN_JSON_HEADER:' "$build/CMakeCache.txt" | cut -d= -f2)" \
+    "$(sed -n 's/.*nlohmann-json \([0-9.]*\) .*/\1/p' "$build/copyright" | head -n 1)"
+for page in quintora quintora-export quintora-dump quintora-lsp; do
     [[ $(man -w "$page") == "/usr/share/man/man1/$page.1"* ]] || fail "man does not find $page(1)"
 done
 [[ -f /usr/share/doc/quintora/language.md ]] || fail "no language reference"

@@ -1,0 +1,150 @@
+#include "analysis/hover_text.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "analysis/score_time.h"
+#include "analysis/text_conversion.h"
+
+namespace quintora {
+
+namespace {
+
+bool contains(const TextRange& range, std::size_t at) {
+    return range.from.byte <= at && at < range.to.byte;
+}
+
+std::string hexId(std::uint8_t id) {
+    char out[3];
+    std::snprintf(out, sizeof out, "%02X", id);
+    return out;
+}
+
+// The hearings of one compiled note: the parts that play its frame list.
+std::vector<NoteEvent> hearingsOf(const ScoreMap& map, const MapNote& note) {
+    std::vector<NoteEvent> events;
+    for (std::uint32_t p = 0; p < map.parts().size(); ++p) {
+        const std::span<const MapNote> notes = map.notesOf(map.parts()[p]);
+        if (!notes.empty() && &note >= notes.data() && &note < notes.data() + notes.size()) {
+            events.push_back(map.noteEvent(p, note));
+        }
+    }
+    return events;
+}
+
+std::string span(std::uint64_t start, std::uint64_t words) {
+    return clockTime(start) + " to " + clockTime(start + words) + ", " + seconds(words);
+}
+
+std::string noteHover(const ScoreMap& map, const MapNote& note, std::string_view token,
+                      std::size_t passes) {
+    char spelling = 0;
+    for (const char c : token) {
+        if (c == '#' || c == '&') {
+            spelling = c;
+        }
+    }
+    std::string text;
+    if (note.pitch >= 73) {
+        text = "**fixed pitch " + std::to_string(note.pitch - 73) + "** (pitch index " +
+               std::to_string(note.pitch) + ")";
+    } else {
+        text = "**" + noteName(note.pitch, spelling) + "**, semitone " +
+               std::to_string(note.pitch) + " of 72";
+    }
+    char hertz[32];
+    std::snprintf(hertz, sizeof hertz, ", %.1f Hz", pitchFrequency(note.pitch));
+    text += hertz;
+    const std::vector<NoteEvent> events = hearingsOf(map, note);
+    text += "\n\n" + lengthName(note.ticks);
+    if (!events.empty()) {
+        text += ", " + milliseconds(events[0].words);
+    }
+    text += "; voice " + std::to_string(note.voice + 1);
+    const MapMeasure& measure = map.measures()[note.measure];
+    text += "; measure " + std::to_string(note.measure + 1);
+    if (measure.label != noIndex) {
+        text += " (bar label `" + std::string(map.labelName(map.labels()[measure.label])) + "`)";
+    }
+    if (!events.empty()) {
+        text += "\n\nheard at " + clockTime(events[0].start) + " in part " +
+                std::to_string(map.parts()[events[0].part].number);
+        if (events.size() > 1) {
+            text += ", and " + std::to_string(events.size() - 1) + " more time" +
+                    (events.size() > 2 ? "s" : "") + " (replayed)";
+        }
+    }
+    if (passes > 1) {
+        text += "\n\nin a repeat group: compiled " + std::to_string(passes) +
+                " times, once a pass (this is the first)";
+    }
+    return text;
+}
+
+std::string partName(const MapPart& part) {
+    return part.id != 0 ? "part " + hexId(part.id) : "part number " + std::to_string(part.number);
+}
+
+std::string referenceHover(const ScoreMap& map, const MapReference& reference) {
+    const MapPart& target = map.parts()[reference.target];
+    const MapPart& replay = map.parts()[reference.part];
+    std::string text = "**R" + hexId(reference.id) + "** replays " + partName(target);
+    text += "\n\n" + partName(target) + ": " + span(target.start, target.words) + ", " +
+            std::to_string(target.ticks) + " ticks";
+    text += "\n\nthis replay (part " + std::to_string(replay.number) +
+            "): " + span(replay.start, replay.words);
+    return text;
+}
+
+}  // namespace
+
+std::string noteName(std::uint8_t pitch, char spelling) {
+    static constexpr const char* sharps[12] = {"C", "C\u266F", "D", "D\u266F", "E", "F", "F\u266F",
+                                               "G", "G\u266F", "A", "A\u266F", "B"};
+    static constexpr const char* flats[12] = {"C", "D\u266D", "D", "E\u266D", "E", "F", "G\u266D",
+                                              "G", "A\u266D", "A", "B\u266D", "B"};
+    if (pitch < 1 || pitch > 72) {
+        return "-";
+    }
+    const int n = pitch - 1;
+    const std::string octave = std::to_string(1 + n / 12);
+    const std::string sharp = sharps[n % 12] + octave;
+    const std::string flat = flats[n % 12] + octave;
+    if (sharp == flat || spelling == '#') {
+        return sharp;
+    }
+    return spelling == '&' ? flat : sharp + "/" + flat;
+}
+
+std::optional<HoverText> hoverAt(const ScoreAnalysis& analysis, std::string_view text,
+                                 std::size_t offset) {
+    if (!analysis.map) {
+        return std::nullopt;
+    }
+    const ScoreMap& map = *analysis.map;
+    const TextConversion conversion(text);
+    const std::size_t at = conversion.converted(offset);
+    const auto rangeOf = [&](const TextRange& range) {
+        return ByteRange{conversion.original(range.from.byte), conversion.original(range.to.byte)};
+    };
+    for (const MapReference& reference : map.references()) {
+        if (contains(reference.text, at)) {
+            return HoverText{rangeOf(reference.text), referenceHover(map, reference)};
+        }
+    }
+    for (const MapNote& note : map.notes()) {
+        if (contains(note.text, at)) {
+            std::size_t passes = 0;
+            for (const MapNote& other : map.notes()) {
+                passes += other.text.from.byte == note.text.from.byte ? 1 : 0;
+            }
+            const ByteRange range = rangeOf(note.text);
+            return HoverText{
+                range,
+                noteHover(map, note, text.substr(range.begin, range.end - range.begin), passes)};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace quintora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "analysis/score_analysis.h"
+
+namespace quintora {
+
+// What an editor shows when the pointer rests on a place of the score.
+struct HoverText {
+    ByteRange range;       // the token it is about, in the editor's text
+    std::string markdown;  // a few lines for a person
+};
+
+// About the note or the part reference ("R" and its id) at byte `offset` of
+// `text`, the text `analysis` was made of, from its score map: for a note
+// its name with octave, semitone, frequency, length (note value and
+// milliseconds), voice, measure and label, and when it is heard; for a
+// reference the span and length of the part it replays and of the replay.
+// None elsewhere, and for a score with a fault (it has no map).
+std::optional<HoverText> hoverAt(const ScoreAnalysis& analysis, std::string_view text,
+                                 std::size_t offset);
+
+// The name of a tempered pitch index (1..72) with its octave, with the
+// musical signs: "E4", "F♯3"; a black key as written when the token says
+// (`spelling` '#' or '&'), both names otherwise ("C♯4/D♭4").
+std::string noteName(std::uint8_t pitch, char spelling);
+
+}  // namespace quintora

@@ -1,0 +1,73 @@
+#include "analysis/score_analysis.h"
+
+#include <cstdint>
+#include <span>
+
+#include "analysis/error_hint.h"
+#include "analysis/text_conversion.h"
+#include "compiler/score_map_builder.h"
+
+namespace quintora {
+
+namespace {
+
+// The end of the UTF-8 character that starts at `pos` (one byte for anything
+// that is not a well-formed lead byte), within [pos, end).
+std::size_t characterEnd(std::span<const std::uint8_t> text, std::size_t pos, std::size_t end) {
+    const std::uint8_t lead = text[pos];
+    const std::size_t length = lead >= 0xF0 && lead < 0xF5   ? 4
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                             : 1;
+    std::size_t next = pos + 1;
+    while (next < end && next < pos + length && (text[next] & 0xC0) == 0x80) {
+        ++next;
+    }
+    return next;
+}
+
+}  // namespace
+
+std::size_t originalOffset(std::string_view text, std::size_t offset) {
+    return TextConversion(text).original(offset);
+}
+
+ScoreAnalysis analyzeScore(std::string_view text) {
+    const TextConversion conversion(text);
+    const std::vector<std::uint8_t>& scoreText = conversion.scoreText();
+    ScoreAnalysis analysis;
+    try {
+        MappedScore mapped = compileScoreWithMap(scoreText);
+        analysis.map = std::move(mapped.map);
+    } catch (const CompileError& error) {
+        const std::span<const std::uint8_t> file(scoreText.data(), scoreText.size() - 2);
+        // The byte read last is the fault, as the player's caret shows it. At
+        // the end of the text the fault is a token cut short: a point behind
+        // the last byte that is not a line break, where the missing part
+        // belongs.
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        if (error.offset > file.size()) {
+            begin = file.size();
+            while (begin > 0 && file[begin - 1] == '\n') {
+                --begin;
+            }
+            end = begin;
+        } else {
+            begin = error.offset > 0 ? error.offset - 1 : 0;
+            end = file.empty() ? 0 : characterEnd(file, begin, file.size());
+        }
+        ScoreDiagnostic diagnostic;
+        diagnostic.range = {conversion.original(begin), conversion.original(end)};
+        diagnostic.code = errorNumber(error.code);
+        diagnostic.message = describe(error.code);
+        diagnostic.hint = errorHint(file, begin == end ? file.size() : begin, error.code);
+        analysis.diagnostics.push_back(std::move(diagnostic));
+    }
+    // Warnings (a voice longer than its measure, a part never replayed, ...)
+    // are to come from `analysis.map`, the score map of the same
+    // compilation, appended here; a score with a fault has no map.
+    return analysis;
+}
+
+}  // namespace quintora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/score_map.h"
+
+namespace quintora {
+
+// Bytes [begin, end) of the text as the editor holds it (not the converted
+// text the compiler reads). An empty range marks a point: a token cut short
+// at the end of the text.
+struct ByteRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+enum class Severity { Error, Warning };
+
+// One finding about the score, for a person in an editor.
+struct ScoreDiagnostic {
+    ByteRange range;
+    Severity severity = Severity::Error;
+    int code = 0;         // the compile error's number, as the player prints it
+    std::string message;  // what is wrong, the player's description
+    std::string hint;     // how to put it right; empty when no hint helps
+};
+
+// What one look at a snapshot of the text found. The compile error comes
+// first; warnings from the score map are to follow it.
+struct ScoreAnalysis {
+    std::vector<ScoreDiagnostic> diagnostics;
+    // The score map of the same compilation; none when the score has a fault.
+    // Its text places are in the converted text (TextConversion).
+    std::shared_ptr<const ScoreMap> map;
+};
+
+// Compiles `text` (a file's bytes as an editor holds them) exactly as the
+// player loads and compiles a file, and reports its first fault at the byte
+// the player's diagnostic points at. Never throws anything but
+// std::bad_alloc.
+ScoreAnalysis analyzeScore(std::string_view text);
+
+// Where the converted text's byte `offset` lies in `text`, the bytes before
+// the conversion (CR LF became LF; a Ctrl-Z ended the text).
+std::size_t originalOffset(std::string_view text, std::size_t offset);
+
+}  // namespace quintora

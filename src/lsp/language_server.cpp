@@ -1,0 +1,412 @@
+#include "lsp/language_server.h"
+
+#include <array>
+#include <new>
+#include <nlohmann/json.hpp>
+
+#include "analysis/hover_text.h"
+#include "analysis/score_analysis.h"
+#include "analysis/score_outline.h"
+
+namespace quintora {
+
+using nlohmann::json;
+
+namespace {
+
+// The protocol's error codes.
+constexpr int parseError = -32700;
+constexpr int invalidRequest = -32600;
+constexpr int methodNotFound = -32601;
+constexpr int invalidParams = -32602;
+constexpr int internalError = -32603;
+constexpr int serverNotInitialized = -32002;
+
+// Nesting past this is refused before parsing: the parser recurses, and
+// no message of the protocol comes near it.
+constexpr int maxDepth = 200;
+
+// A fault in one request, answered as an error response.
+struct RequestError {
+    int code;
+    std::string message;
+};
+
+bool nestsTooDeep(std::string_view body) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+const json& member(const json& object, const char* name) {
+    if (!object.is_object() || !object.contains(name)) {
+        throw RequestError{invalidParams, std::string("missing \"") + name + '"'};
+    }
+    return object[name];
+}
+
+std::string stringMember(const json& object, const char* name) {
+    const json& value = member(object, name);
+    if (!value.is_string()) {
+        throw RequestError{invalidParams, std::string("\"") + name + "\" is no string"};
+    }
+    return value.get<std::string>();
+}
+
+// A line or character: a negative or fractional one counts as 0, a huge one
+// as past every end.
+std::uint64_t positionNumber(const json& value) {
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>();
+    }
+    if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        return d > 0 && d < 1.8e19 ? static_cast<std::uint64_t>(d) : (d > 0 ? UINT64_MAX : 0);
+    }
+    throw RequestError{invalidParams, "a position's line and character are numbers"};
+}
+
+LspPosition positionOf(const json& value) {
+    return {positionNumber(member(value, "line")), positionNumber(member(value, "character"))};
+}
+
+json positionJson(LspPosition position) {
+    return {{"line", position.line}, {"character", position.character}};
+}
+
+const char* encodingName(PositionEncoding encoding) {
+    return encoding == PositionEncoding::Utf8 ? "utf-8" : "utf-16";
+}
+
+}  // namespace
+
+LanguageServer::LanguageServer(Log log) : log_(std::move(log)) {}
+
+std::span<const LanguageServer::Method> LanguageServer::methods() {
+    static constexpr std::array<Method, 9> table{{
+        {"initialize", &LanguageServer::initialize},
+        {"initialized", &LanguageServer::initialized},
+        {"shutdown", &LanguageServer::shutdown},
+        {"exit", &LanguageServer::exit},
+        {"textDocument/didOpen", &LanguageServer::didOpen},
+        {"textDocument/didChange", &LanguageServer::didChange},
+        {"textDocument/didClose", &LanguageServer::didClose},
+        {"textDocument/hover", &LanguageServer::hover},
+        {"textDocument/documentSymbol", &LanguageServer::documentSymbol},
+    }};
+    return table;
+}
+
+std::vector<std::string> LanguageServer::takeOutgoing() {
+    return std::exchange(outgoing_, {});
+}
+
+void LanguageServer::send(const json& message) {
+    // Texts from the client may hold bytes that are no UTF-8; they are
+    // replaced rather than refused.
+    outgoing_.push_back(message.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void LanguageServer::respondError(const json& id, int code, std::string_view text) {
+    send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}});
+}
+
+void LanguageServer::receive(std::string_view body) {
+    if (exited_) {
+        return;
+    }
+    if (nestsTooDeep(body)) {
+        respondError(nullptr, parseError, "nested too deeply");
+        return;
+    }
+    const json message = json::parse(body, nullptr, false);
+    if (message.is_discarded()) {
+        if (log_) {
+            log_("a message that is no JSON: answered with a parse error");
+        }
+        respondError(nullptr, parseError, "no JSON");
+        return;
+    }
+    dispatch(message);
+}
+
+void LanguageServer::dispatch(const json& message) {
+    const bool hasId = message.is_object() && message.contains("id");
+    json id = hasId ? message["id"] : json(nullptr);
+    if (hasId && !id.is_string() && !id.is_number_integer()) {
+        respondError(nullptr, invalidRequest, "an id is a number or a string");
+        return;
+    }
+    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+        // A response from the client (to nothing the server asked) is dropped.
+        if (hasId && !message.contains("result") && !message.contains("error")) {
+            respondError(id, invalidRequest, "no method");
+        }
+        return;
+    }
+    const auto& name = message["method"].get_ref<const std::string&>();
+    const Method* method = nullptr;
+    for (const Method& candidate : methods()) {
+        if (candidate.name == name) {
+            method = &candidate;
+        }
+    }
+    if (method == nullptr) {
+        if (hasId) {
+            respondError(id, methodNotFound, "unknown method " + name);
+        }
+        return;  // notifications the server does not know are ignored
+    }
+    if (!initialized_ && name != "initialize" && name != "exit") {
+        if (hasId) {
+            respondError(id, serverNotInitialized, "initialize comes first");
+        }
+        return;
+    }
+    if (shutdown_ && name != "exit") {
+        if (hasId) {
+            respondError(id, invalidRequest, "the server is shutting down");
+        }
+        return;
+    }
+    const json none = json::object();
+    const json& params = message.contains("params") ? message["params"] : none;
+    try {
+        json result = (this->*method->handle)(params);
+        if (hasId) {
+            send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+        }
+    } catch (const RequestError& error) {
+        if (hasId) {
+            respondError(id, error.code, error.message);
+        } else if (log_) {
+            log_(name + ": " + error.message);
+        }
+    } catch (const json::exception& error) {
+        if (hasId) {
+            respondError(id, invalidParams, error.what());
+        } else if (log_) {
+            log_(name + ": " + error.what());
+        }
+    } catch (const std::bad_alloc&) {
+        if (hasId) {
+            respondError(id, internalError, "out of memory");
+        } else if (log_) {
+            log_(name + ": out of memory");
+        }
+    }
+}
+
+// initialize: the client's capabilities in, the server's out.
+json LanguageServer::initialize(const json& params) {
+    if (initialized_) {
+        throw RequestError{invalidRequest, "initialize was sent twice"};
+    }
+    initialized_ = true;
+    encoding_ = PositionEncoding::Utf16;
+    if (params.is_object() && params.contains("capabilities")) {
+        const json& capabilities = params["capabilities"];
+        if (capabilities.is_object() && capabilities.contains("general") &&
+            capabilities["general"].is_object() &&
+            capabilities["general"].contains("positionEncodings") &&
+            capabilities["general"]["positionEncodings"].is_array()) {
+            for (const json& offered : capabilities["general"]["positionEncodings"]) {
+                if (offered == "utf-8") {
+                    encoding_ = PositionEncoding::Utf8;
+                }
+            }
+        }
+    }
+    return {
+        {"capabilities",
+         {
+             {"positionEncoding", encodingName(encoding_)},
+             // 2: incremental; every change is applied and the whole text
+             // analysed again.
+             {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+             {"hoverProvider", true},
+             {"documentSymbolProvider", true},
+         }},
+        {"serverInfo", {{"name", "quintora-lsp"}, {"version", QUINTORA_VERSION}}},
+    };
+}
+
+json LanguageServer::initialized(const json&) {
+    return nullptr;
+}
+
+json LanguageServer::shutdown(const json&) {
+    shutdown_ = true;
+    return nullptr;
+}
+
+json LanguageServer::exit(const json&) {
+    exited_ = true;
+    return nullptr;
+}
+
+// textDocument/didOpen: {textDocument: {uri, version, text}}
+json LanguageServer::didOpen(const json& params) {
+    const json& document = member(params, "textDocument");
+    const std::string uri = stringMember(document, "uri");
+    Document opened{stringMember(document, "text"), 0, {}};
+    if (document.contains("version") && document["version"].is_number_integer()) {
+        opened.version = document["version"].get<std::int64_t>();
+    }
+    documents_[uri] = std::move(opened);
+    publishDiagnostics(uri);
+    return nullptr;
+}
+
+// textDocument/didChange: {textDocument: {uri, version}, contentChanges: [{range?, text}]}
+json LanguageServer::didChange(const json& params) {
+    const json& identifier = member(params, "textDocument");
+    const std::string uri = stringMember(identifier, "uri");
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) {
+        throw RequestError{invalidParams, "a change to a document that is not open: " + uri};
+    }
+    Document& document = found->second;
+    const json& changes = member(params, "contentChanges");
+    if (!changes.is_array()) {
+        throw RequestError{invalidParams, "\"contentChanges\" is no array"};
+    }
+    for (const json& change : changes) {
+        std::string text = stringMember(change, "text");
+        if (!change.contains("range")) {
+            document.text = std::move(text);
+            continue;
+        }
+        const json& range = change["range"];
+        const LineIndex lines(document.text);
+        std::size_t from = lines.offsetOf(positionOf(member(range, "start")), encoding_);
+        std::size_t to = lines.offsetOf(positionOf(member(range, "end")), encoding_);
+        if (to < from) {
+            std::swap(from, to);
+        }
+        document.text.replace(from, to - from, text);
+    }
+    if (identifier.contains("version") && identifier["version"].is_number_integer()) {
+        document.version = identifier["version"].get<std::int64_t>();
+    }
+    publishDiagnostics(uri);
+    return nullptr;
+}
+
+// textDocument/didClose: {textDocument: {uri}}; its diagnostics are cleared.
+json LanguageServer::didClose(const json& params) {
+    const std::string uri = stringMember(member(params, "textDocument"), "uri");
+    if (documents_.erase(uri) > 0) {
+        send({{"jsonrpc", "2.0"},
+              {"method", "textDocument/publishDiagnostics"},
+              {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
+    }
+    return nullptr;
+}
+
+const LanguageServer::Document& LanguageServer::documentOf(const json& params) const {
+    const std::string uri = stringMember(member(params, "textDocument"), "uri");
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) {
+        throw RequestError{invalidParams, "the document is not open: " + uri};
+    }
+    return found->second;
+}
+
+// textDocument/hover: {textDocument: {uri}, position} -> {contents, range} or null
+json LanguageServer::hover(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    const std::size_t offset = lines.offsetOf(positionOf(member(params, "position")), encoding_);
+    const std::optional<HoverText> found = hoverAt(document.analysis, document.text, offset);
+    if (!found) {
+        return nullptr;
+    }
+    return {{"contents", {{"kind", "markdown"}, {"value", found->markdown}}},
+            {"range",
+             {{"start", positionJson(lines.positionOf(found->range.begin, encoding_))},
+              {"end", positionJson(lines.positionOf(found->range.end, encoding_))}}}};
+}
+
+namespace {
+
+json symbolJson(const OutlineEntry& entry, const LineIndex& lines, PositionEncoding encoding) {
+    const auto rangeJson = [&](ByteRange range) {
+        return json{{"start", positionJson(lines.positionOf(range.begin, encoding))},
+                    {"end", positionJson(lines.positionOf(range.end, encoding))}};
+    };
+    json children = json::array();
+    for (const OutlineEntry& child : entry.children) {
+        children.push_back(symbolJson(child, lines, encoding));
+    }
+    // The protocol's SymbolKind: 2 Module for a part, 20 Key for a bar label.
+    return {{"name", entry.name},
+            {"detail", entry.detail},
+            {"kind", entry.kind == OutlineKind::Part ? 2 : 20},
+            {"range", rangeJson(entry.range)},
+            {"selectionRange", rangeJson(entry.selection)},
+            {"children", children}};
+}
+
+}  // namespace
+
+// textDocument/documentSymbol: {textDocument: {uri}} -> DocumentSymbol[]
+json LanguageServer::documentSymbol(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    json symbols = json::array();
+    for (const OutlineEntry& entry : scoreOutline(document.analysis, document.text)) {
+        symbols.push_back(symbolJson(entry, lines, encoding_));
+    }
+    return symbols;
+}
+
+void LanguageServer::publishDiagnostics(const std::string& uri) {
+    Document& document = documents_.at(uri);
+    document.analysis = analyzeScore(document.text);
+    const ScoreAnalysis& analysis = document.analysis;
+    const LineIndex lines(document.text);
+    json diagnostics = json::array();
+    for (const ScoreDiagnostic& found : analysis.diagnostics) {
+        std::string message = found.message;
+        if (!found.hint.empty()) {
+            message += "; " + found.hint;
+        }
+        diagnostics.push_back({
+            {"range",
+             {{"start", positionJson(lines.positionOf(found.range.begin, encoding_))},
+              {"end", positionJson(lines.positionOf(found.range.end, encoding_))}}},
+            {"severity", found.severity == Severity::Error ? 1 : 2},
+            {"code", found.code},
+            {"source", "quintora"},
+            {"message", message},
+        });
+    }
+    send({{"jsonrpc", "2.0"},
+          {"method", "textDocument/publishDiagnostics"},
+          {"params", {{"uri", uri}, {"version", document.version}, {"diagnostics", diagnostics}}}});
+}
+
+}  // namespace quintora

@@ -1,0 +1,46 @@
+#include "lsp/server_loop.h"
+
+#include "lsp/message_framing.h"
+
+namespace quintora {
+
+int runLanguageServer(LanguageServer& server, ByteSource& input, ByteSink& output,
+                      const LanguageServer::Log& log) {
+    MessageReader reader(input);
+    for (;;) {
+        Frame frame = reader.next();
+        switch (frame.kind) {
+            case FrameKind::End:
+                if (log && !server.shutdownRequested()) {
+                    log("the client closed the connection without \"shutdown\" and \"exit\"");
+                }
+                return server.exitStatus();
+            case FrameKind::BadHeader:
+                if (log) {
+                    log("a message without a valid Content-Length header was skipped");
+                }
+                continue;
+            case FrameKind::TooLarge:
+                if (log) {
+                    log("a message larger than 64 MiB was skipped");
+                }
+                continue;
+            case FrameKind::Message:
+                break;
+        }
+        server.receive(frame.body);
+        for (const std::string& body : server.takeOutgoing()) {
+            if (!output.write(frameMessage(body))) {
+                if (log) {
+                    log("the client's input is closed: stopping");
+                }
+                return server.exitStatus();
+            }
+        }
+        if (server.exited()) {
+            return server.exitStatus();
+        }
+    }
+}
+
+}  // namespace quintora

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/hover_text.h"
+#include "analysis/score_analysis.h"
+#include "analysis/score_outline.h"
+#include "analysis/score_time.h"
+
+namespace quintora {
+namespace {
+
+// Tempo C0: a quarter note (48 ticks) lasts 7680 words, 697 ms.
+const std::string score =
+    "=C0 Q 0 2& V2 -7 M1\r\n"  // part 1, without a "P"
+    "P01 I 4 4 M2\r\n"
+    "R01\r\n";
+
+std::size_t at(const std::string& text, const std::string& what) {
+    return text.find(what);
+}
+
+TEST(HoverTest, OnANote) {
+    const ScoreAnalysis analysis = analyzeScore(score);
+    ASSERT_TRUE(analysis.map);
+
+    struct Case {
+        std::size_t offset;
+        std::size_t begin;
+        std::size_t end;
+        std::vector<std::string> says;
+    };
+
+    const std::vector<Case> cases = {
+        {at(score, "0 2&"),
+         6,
+         7,
+         {"**C4**", "semitone 37 of 72", "261.6 Hz", "quarter (48 ticks), 697 ms", "voice 1",
+          "measure 1 (bar label `1`)", "heard at 0:00.0 in part 1"}},
+        // Any byte of the token; the flat as written.
+        {at(score, "&"), 8, 10, {"**E\u266D4**", "semitone 40", "311.1 Hz", "voice 1"}},
+        {at(score, "-7"), 14, 16, {"**C3**", "semitone 25", "voice 2", "measure 1"}},
+        // In a part replayed: heard twice, the second time in the replay.
+        {at(score, "4 4") + 2,
+         29,
+         30,
+         {"**G4**", "eighth (24 ticks), 348 ms", "measure 2 (bar label `2`)",
+          "heard at 0:01.7 in part 2, and 1 more time (replayed)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const std::optional<HoverText> hover = hoverAt(analysis, score, c.offset);
+        ASSERT_TRUE(hover);
+        EXPECT_EQ(hover->range.begin, c.begin);
+        EXPECT_EQ(hover->range.end, c.end);
+        for (const std::string& said : c.says) {
+            EXPECT_NE(hover->markdown.find(said), std::string::npos) << said << " in\n"
+                                                                     << hover->markdown;
+        }
+    }
+}
+
+TEST(HoverTest, OnAReferenceAndElsewhere) {
+    const ScoreAnalysis analysis = analyzeScore(score);
+    const std::optional<HoverText> hover = hoverAt(analysis, score, at(score, "R01") + 1);
+    ASSERT_TRUE(hover);
+    EXPECT_EQ(hover->range.begin, at(score, "R01"));
+    EXPECT_EQ(hover->range.end, at(score, "R01") + 3);
+    for (const std::string said :
+         {"**R01** replays part 01", "part 01: 0:01.3 to 0:02.0, 0.70 s, 48 ticks",
+          "this replay (part 3): 0:02.0 to 0:02.7, 0.70 s"}) {
+        EXPECT_NE(hover->markdown.find(said), std::string::npos) << said << " in\n"
+                                                                 << hover->markdown;
+    }
+    for (const std::size_t nowhere : {at(score, "=C0"), at(score, "M1"), score.size() + 5}) {
+        EXPECT_FALSE(hoverAt(analysis, score, nowhere)) << nowhere;
+    }
+    // A score with a fault has no map, and so no hover.
+    EXPECT_FALSE(hoverAt(analyzeScore("Q 0 V6"), "Q 0 V6", 2));
+}
+
+TEST(OutlineTest, PartsWithTheirLabelsAndTimes) {
+    const std::string text = "=C0 (Q 0 M1 )1 M\r\nP01 I 4 4 M2\r\nR01\r\n";
+    const std::vector<OutlineEntry> outline = scoreOutline(analyzeScore(text), text);
+    ASSERT_EQ(outline.size(), 3u);
+    EXPECT_EQ(outline[0].name, "part 1");
+    EXPECT_EQ(outline[0].detail, "0:00.0 to 0:01.3, 1.39 s");
+    ASSERT_EQ(outline[0].children.size(), 1u);
+    // Read twice by the repeat group: one entry, both times.
+    EXPECT_EQ(outline[0].children[0].name, "M1");
+    EXPECT_EQ(outline[0].children[0].detail, "measure 1 at 0:00.0, 0:00.6");
+    EXPECT_EQ(outline[0].children[0].range.begin, text.find("1 )"));
+    EXPECT_EQ(outline[1].name, "P01");
+    EXPECT_EQ(outline[1].selection.begin, text.find("P01"));
+    EXPECT_EQ(outline[1].selection.end, text.find("P01") + 3);
+    EXPECT_EQ(outline[1].children.at(0).name, "M2");
+    EXPECT_EQ(outline[2].name, "R01 (replays part 2)");
+    EXPECT_EQ(outline[2].detail, "0:02.0 to 0:02.7, 0.70 s");
+    EXPECT_TRUE(scoreOutline(analyzeScore("Q 0 V6"), "Q 0 V6").empty());
+}
+
+TEST(ScoreTimeTest, LengthNames) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {192, "whole (192 ticks)"},
+        {72, "dotted quarter (72 ticks)"},
+        {84, "double-dotted quarter (84 ticks)"},
+        {32, "quarter triplet (32 ticks)"},
+        {3, "sixty-fourth (3 ticks)"},
+        {47, "47 ticks"},
+    };
+    for (const auto& [ticks, name] : cases) {
+        EXPECT_EQ(lengthName(static_cast<std::uint64_t>(ticks)), name);
+    }
+    EXPECT_EQ(clockTime(11025 * 75 + 5000), "1:15.4");
+    EXPECT_EQ(noteName(38, 0), "C\u266F4/D\u266D4");
+    EXPECT_EQ(noteName(38, '#'), "C\u266F4");
+    EXPECT_EQ(noteName(46, '&'), "A4");
+}
+
+}  // namespace
+}  // namespace quintora

@@ -1,0 +1,120 @@
+#include "analysis/score_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/compile_score.h"
+#include "driver/diagnostic.h"
+
+namespace quintora {
+namespace {
+
+struct FaultCase {
+    std::string text;
+    int code;
+    std::size_t begin;  // bytes of the editor's text
+    std::size_t end;
+    std::string hint;  // empty: any
+};
+
+TEST(ScoreAnalysisTest, FaultAtItsByteWithCodeAndHint) {
+    const std::vector<FaultCase> cases = {
+        {"q 0 1 2", 2, 0, 1, "commands are upper case: Q"},
+        {"Q 0 2 4 V6", 3, 9, 10, "voices are V1 to V5"},
+        {"=6a", 2, 2, 3, "hex digits are upper case: A"},
+        {"\n\n=G0", 2, 3, 4, ""},
+        {"= C0", 2, 1, 2, "the digits follow their command directly, with no space: =C0"},
+        {"Q 0\t1", 2, 3, 4, "a tab is not allowed: indent with spaces"},
+        {". 0 1 2", 2, 0, 1, "a length letter comes first: Q. 0 1 2"},
+        {"Q.: 0", 2, 2, 3, "\":\" comes before the dots: Q:."},
+        {"Q $#", 2, 3, 4, "a rest takes no accidental"},
+        {"K8#", 3, 2, 3, "a key is a count 0 to 7 and # or &: K2#"},
+        {"K3x", 3, 2, 3, "a key is a count 0 to 7 and # or &: K2#"},
+        {"NX", 3, 1, 2, "the tempo unit is NH, NQ, NI, NS or NT"},
+        {"=01", 3, 2, 3, "the tempo runs from =02 (fastest) to =FF"},
+        {"JAX", 3, 2, 3, ""},
+        {"YF", 3, 1, 2, "waveforms are A to E"},
+        {"ZA", 3, 1, 2, "voice layouts are Z0 to Z9"},
+        {"Q 0 R05", 4, 6, 7, "\"R\" replays a part written before it, by its id"},
+        {"P05 Q 0 P05", 4, 10, 11, ""},
+        {"W. 0", 6, 2, 3, ""},
+        // At the end: a point just behind the last byte that is no line break.
+        {"=6", 2, 2, 2, ""},
+        {"Q 0 V\n\n", 2, 5, 5, "the score ends where \"V\" needs its digits: V2"},
+        // CR LF in the editor's text: the range is in its own bytes.
+        {"Q 0\r\nQ 1\r\nx", 2, 10, 11, ""},
+        // A letter of two and one of four bytes: the range is the whole letter.
+        {"Q \xC3\xA9", 2, 2, 4, "a score is written in ASCII; other letters belong in comments"},
+        {"/ \xF0\x9D\x84\x9E\nQ \xF0\x9D\x84\x9E", 2, 9, 13, ""},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ScoreAnalysis analysis = analyzeScore(c.text);
+        ASSERT_EQ(analysis.diagnostics.size(), 1u);
+        const ScoreDiagnostic& found = analysis.diagnostics[0];
+        EXPECT_EQ(found.code, c.code);
+        EXPECT_EQ(found.range.begin, c.begin);
+        EXPECT_EQ(found.range.end, c.end);
+        EXPECT_EQ(found.severity, Severity::Error);
+        EXPECT_FALSE(found.message.empty());
+        if (!c.hint.empty()) {
+            EXPECT_EQ(found.hint, c.hint);
+        }
+    }
+}
+
+TEST(ScoreAnalysisTest, ACleanScoreHasNoDiagnostic) {
+    for (const char* text : {"", "Q 0 2 4 V2 -7 M", "/ only a comment\n", "Q 0\x1Ax"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(analyzeScore(text).diagnostics.empty());
+    }
+}
+
+// The range starts where the player's diagnostic puts its line and column,
+// also after a repeat group jumped back over line breaks.
+TEST(ScoreAnalysisTest, AgreesWithThePlayersTruePosition) {
+    for (const std::string text :
+         {"(Q 0\n1\n2 M)2\nV9", "Q 0 1\n\n  x", "P01 Q 0\nR02", "J", "Q 0\nV"}) {
+        SCOPED_TRACE(text);
+        std::vector<std::uint8_t> scoreText(text.begin(), text.end());
+        scoreText.push_back('\n');
+        scoreText.push_back(endMark);
+        CompileError error;
+        try {
+            compileScore(scoreText);
+            FAIL() << "compiled";
+        } catch (const CompileError& thrown) {
+            error = thrown;
+        }
+        const TextPosition position = textPosition(scoreText, error.offset);
+        const ScoreDiagnostic found = analyzeScore(text).diagnostics.at(0);
+        std::size_t lineStart = 0;
+        std::int64_t line = 1;
+        for (std::size_t i = 0; i < found.range.begin; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+        }
+        EXPECT_EQ(line, position.line);
+        EXPECT_EQ(static_cast<std::int64_t>(found.range.begin - lineStart) + 1, position.column);
+    }
+}
+
+TEST(ScoreAnalysisTest, OriginalOffsetUndoesTheConversion) {
+    const std::string text =
+        "A\r\nB\rC\r\n\r\nD\x1A"
+        "E";
+    // Converted: "A\nB\rC\n\nD"
+    const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+        {0, 0}, {1, 1}, {2, 3}, {4, 5}, {5, 6}, {6, 8}, {7, 10}, {8, 11}, {9, 11}};
+    for (const auto& [converted, original] : cases) {
+        SCOPED_TRACE(converted);
+        EXPECT_EQ(originalOffset(text, converted), original);
+    }
+}
+
+}  // namespace
+}  // namespace quintora

@@ -1,0 +1,108 @@
+// One session against quintora-lsp through the protocol's own client
+// libraries (vscode-jsonrpc, vscode-languageserver-protocol): initialize, an
+// example opened, a line changed into a fault and then into one on a letter
+// of four bytes (two UTF-16 units), a hover and the document's symbols, a
+// request the server does not know,
+// shutdown and exit with status 0.
+// Environment: QUINTORA_LSP_COMMAND (a JSON array: the program and its
+// arguments, e.g. ["wine", "quintora-lsp.exe"]), QUINTORA_LSP_MODULES (the
+// node_modules folder with the pinned packages), QUINTORA_EXAMPLE (a score).
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import test from 'node:test';
+import assert from 'node:assert/strict';
+
+const modules = process.env.QUINTORA_LSP_MODULES;
+const require = createRequire(path.join(modules, 'noop.js'));
+const rpc = require('vscode-jsonrpc/node');
+const protocol = require('vscode-languageserver-protocol');
+
+const command = JSON.parse(process.env.QUINTORA_LSP_COMMAND);
+const example = process.env.QUINTORA_EXAMPLE;
+const uri = 'file:///song.qnt';
+
+test('a session through the protocol libraries', { timeout: 60000 }, async () => {
+  const server = spawn(command[0], command.slice(1), { stdio: ['pipe', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => server.on('exit', (code) => resolve(code)));
+  const connection = rpc.createMessageConnection(
+    new rpc.StreamMessageReader(server.stdout), new rpc.StreamMessageWriter(server.stdin));
+  const published = [];
+  let waiting = null;
+  connection.onNotification(protocol.PublishDiagnosticsNotification.type, (params) => {
+    published.push(params);
+    if (waiting) waiting();
+  });
+  connection.listen();
+  // The diagnostics of a document version, once published.
+  const diagnosticsOf = async (version) => {
+    for (;;) {
+      const found = published.find((p) => p.version === version);
+      if (found) return found.diagnostics;
+      await new Promise((resolve) => { waiting = resolve; });
+    }
+  };
+
+  const init = await connection.sendRequest(protocol.InitializeRequest.type, {
+    processId: process.pid, rootUri: null,
+    capabilities: { general: { positionEncodings: ['utf-16'] } },
+  });
+  assert.equal(init.capabilities.positionEncoding, 'utf-16');
+  assert.equal(init.capabilities.textDocumentSync.change, protocol.TextDocumentSyncKind.Incremental);
+  await connection.sendNotification(protocol.InitializedNotification.type, {});
+
+  await connection.sendNotification(protocol.DidOpenTextDocumentNotification.type, {
+    textDocument: { uri, languageId: 'quintora', version: 1, text: readFileSync(example, 'utf8') },
+  });
+  assert.deepEqual(await diagnosticsOf(1), []);
+
+  const line = (n, text) => ({
+    range: { start: { line: n, character: 0 }, end: { line: n + 1, character: 0 } },
+    text: text + '\n',
+  });
+  await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 2 }, contentChanges: [line(11, 'Q 0 2 4 q 0')],
+  });
+  let found = await diagnosticsOf(2);
+  assert.equal(found.length, 1);
+  assert.equal(found[0].code, 2);
+  assert.equal(found[0].severity, protocol.DiagnosticSeverity.Error);
+  assert.deepEqual(found[0].range, { start: { line: 11, character: 8 }, end: { line: 11, character: 9 } });
+  assert.match(found[0].message, /commands are upper case: Q/);
+
+  // A letter of four bytes, two UTF-16 units, in place of a note.
+  await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 3 }, contentChanges: [line(11, 'Q \u{1D11E} 0')],
+  });
+  found = await diagnosticsOf(3);
+  assert.equal(found.length, 1);
+  assert.deepEqual(found[0].range, { start: { line: 11, character: 2 }, end: { line: 11, character: 4 } });
+
+  // Put right again: the note under the pointer, and the parts.
+  await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 4 }, contentChanges: [line(11, 'K2# =90 Z0')],
+  });
+  assert.deepEqual(await diagnosticsOf(4), []);
+  const hover = await connection.sendRequest(protocol.HoverRequest.type, {
+    textDocument: { uri }, position: { line: 20, character: 2 },
+  });
+  assert.equal(hover.contents.kind, 'markdown');
+  assert.match(hover.contents.value, /semitone 43 of 72/);
+  assert.match(hover.contents.value, /measure 1 \(bar label `1`\)/);
+  assert.deepEqual(hover.range, { start: { line: 20, character: 2 }, end: { line: 20, character: 4 } });
+  const symbols = await connection.sendRequest(protocol.DocumentSymbolRequest.type, {
+    textDocument: { uri },
+  });
+  assert.deepEqual(symbols.map((s) => s.name).slice(1, 4), ['P01', 'P02', 'R01 (replays part 1)']);
+  assert.equal(symbols[1].children[0].name, 'M1');
+
+  await assert.rejects(
+    connection.sendRequest('quintora/unknown', {}),
+    (error) => error.code === rpc.ErrorCodes.MethodNotFound);
+
+  await connection.sendRequest(protocol.ShutdownRequest.type);
+  await connection.sendNotification(protocol.ExitNotification.type);
+  assert.equal(await exited, 0);
+  connection.dispose();
+});

@@ -1,0 +1,322 @@
+#include "lsp/language_server.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "lsp/memory_stream.h"
+#include "lsp/message_framing.h"
+#include "lsp/server_loop.h"
+
+namespace quintora {
+namespace {
+
+using nlohmann::json;
+
+// A server with a session begun: initialize (offering `encodings`) and
+// initialized.
+class Session {
+public:
+    explicit Session(json encodings = json::array()) {
+        json capabilities = json::object();
+        if (!encodings.empty()) {
+            capabilities["general"]["positionEncodings"] = encodings;
+        }
+        initializeResult = request("initialize", {{"capabilities", capabilities}});
+        notify("initialized", json::object());
+    }
+
+    std::vector<json> send(const std::string& body) {
+        server.receive(body);
+        std::vector<json> out;
+        for (const std::string& message : server.takeOutgoing()) {
+            out.push_back(json::parse(message));
+        }
+        return out;
+    }
+
+    json request(const std::string& method, const json& params) {
+        const std::vector<json> out = send(
+            json{{"jsonrpc", "2.0"}, {"id", ++id}, {"method", method}, {"params", params}}.dump());
+        EXPECT_EQ(out.size(), 1u);
+        return out.empty() ? json() : out[0];
+    }
+
+    std::vector<json> notify(const std::string& method, const json& params) {
+        return send(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}.dump());
+    }
+
+    // The diagnostics published for one open or change.
+    json diagnosticsOf(const std::vector<json>& out) {
+        EXPECT_EQ(out.size(), 1u);
+        if (out.empty()) {
+            return json();
+        }
+        EXPECT_EQ(out[0]["method"], "textDocument/publishDiagnostics");
+        return out[0]["params"]["diagnostics"];
+    }
+
+    json open(const std::string& text) {
+        return diagnosticsOf(
+            notify("textDocument/didOpen",
+                   {{"textDocument",
+                     {{"uri", uri}, {"languageId", "quintora"}, {"version", 1}, {"text", text}}}}));
+    }
+
+    json change(const json& changes, int version = 2) {
+        return diagnosticsOf(notify(
+            "textDocument/didChange",
+            {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", changes}}));
+    }
+
+    LanguageServer server;
+    json initializeResult;
+    int id = 0;
+    const std::string uri = "file:///tmp/song.qnt";
+};
+
+json range(int line1, int char1, int line2, int char2) {
+    return {{"start", {{"line", line1}, {"character", char1}}},
+            {"end", {{"line", line2}, {"character", char2}}}};
+}
+
+TEST(LanguageServerTest, InitializeChoosesThePositionEncoding) {
+    struct Case {
+        json offered;
+        const char* chosen;
+    };
+
+    const std::vector<Case> cases = {
+        {json::array(), "utf-16"},
+        {{"utf-16"}, "utf-16"},
+        {{"utf-32", "utf-8", "utf-16"}, "utf-8"},
+        {{"utf-32"}, "utf-16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered.dump());
+        Session session(c.offered);
+        const json& capabilities = session.initializeResult["result"]["capabilities"];
+        EXPECT_EQ(capabilities["positionEncoding"], c.chosen);
+        EXPECT_EQ(capabilities["textDocumentSync"]["openClose"], true);
+        EXPECT_EQ(capabilities["textDocumentSync"]["change"], 2);
+    }
+}
+
+TEST(LanguageServerTest, DiagnosticOnOpenAndOnEveryChange) {
+    Session session;
+    EXPECT_EQ(session.open("Q 0 2 4 M\nQ 4 2 0 M\n"), json::array());
+    // Full text.
+    json found = session.change({{{"text", "Q 0 2 4 M\nq 4 2 0 M\n"}}});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["code"], 2);
+    EXPECT_EQ(found[0]["severity"], 1);
+    EXPECT_EQ(found[0]["source"], "quintora");
+    EXPECT_EQ(found[0]["range"], range(1, 0, 1, 1));
+    EXPECT_NE(found[0]["message"].get<std::string>().find("commands are upper case: Q"),
+              std::string::npos);
+    // Incremental: the "q" made "Q" again, then a "V6" typed at the end.
+    EXPECT_EQ(session.change({{{"range", range(1, 0, 1, 1)}, {"text", "Q"}}}, 3), json::array());
+    found = session.change({{{"range", range(1, 9, 1, 9)}, {"text", " V6"}}}, 4);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["code"], 3);
+    EXPECT_EQ(found[0]["range"], range(1, 11, 1, 12));
+    // The close clears them.
+    const std::vector<json> closed =
+        session.notify("textDocument/didClose", {{"textDocument", {{"uri", session.uri}}}});
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0]["params"]["diagnostics"], json::array());
+}
+
+TEST(LanguageServerTest, PositionsCountTheEncodingChosen) {
+    // "Ã©" is two bytes and one UTF-16 unit, "ð" four bytes and two units.
+    const std::string text = "/ \xC3\xA9 \xF0\x9D\x84\x9E\nQ 0 / \xF0\x9D\x84\x9Ex";
+
+    struct Case {
+        json offered;
+        int eAcuteEnd;  // where the fault on "Ã©" ends
+        int clefEnd;    // the end of "ð" on line 1
+    };
+
+    for (const Case& c : {Case{json::array(), 3, 8}, Case{{"utf-8"}, 4, 10}}) {
+        SCOPED_TRACE(c.offered.dump());
+        Session session(c.offered);
+        EXPECT_EQ(session.open(text), json::array());
+        // The "/" of line 0 made a space: its letters are read as notes.
+        json found = session.change({{{"range", range(0, 0, 0, 1)}, {"text", " "}}});
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]["range"], range(0, 2, 0, c.eAcuteEnd));
+        EXPECT_EQ(session.change({{{"range", range(0, 0, 0, 1)}, {"text", "/"}}}, 3),
+                  json::array());
+        // Line 1 up to the end of its four-byte letter removed: the "x" is
+        // left, a fault at the line's start. A count off by a unit would
+        // leave part of the letter, or take the "x" too.
+        found = session.change({{{"range", range(1, 0, 1, c.clefEnd)}, {"text", ""}}}, 4);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]["range"], range(1, 0, 1, 1));
+        EXPECT_EQ(found[0]["message"].get<std::string>().find("ASCII"), std::string::npos);
+    }
+}
+
+TEST(LanguageServerTest, BadInputIsAnsweredAndTheServerGoesOn) {
+    Session session;
+
+    struct Case {
+        std::string body;
+        int code;  // 0: no answer
+    };
+
+    const std::vector<Case> cases = {
+        {"{", -32700},
+        {"", -32700},
+        {std::string(1000, '['), -32700},
+        {"[1,2]", 0},
+        {R"({"jsonrpc":"2.0","id":7})", -32600},
+        {R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})", -32600},
+        {R"({"jsonrpc":"2.0","id":8,"method":"textDocument/rename","params":{}})", -32601},
+        {R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":1}})", 0},
+        {R"({"jsonrpc":"2.0","method":"workspace/unknown"})", 0},
+        {R"({"jsonrpc":"2.0","id":9,"result":null})", 0},
+        {R"({"jsonrpc":"2.0","id":10,"method":"initialize","params":{}})", -32600},
+        {R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":3}})", 0},
+        {R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":)"
+         R"({"uri":"file:///none"},"contentChanges":[]}})",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 80));
+        const std::vector<json> out = session.send(c.body);
+        if (c.code == 0) {
+            EXPECT_TRUE(out.empty());
+        } else {
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0]["error"]["code"], c.code);
+        }
+    }
+    // Positions past the end of the text, and negative ones, land at an end.
+    EXPECT_EQ(session.open("Q 0"), json::array());
+    const json found = session.change({{{"range", range(-4, -1, 99, 99)}, {"text", "Q 0 V0"}}}, 5);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["range"], range(0, 5, 0, 6));
+    EXPECT_FALSE(session.server.exited());
+}
+
+TEST(LanguageServerTest, RequestsBeforeInitializeAndAfterShutdown) {
+    LanguageServer server;
+    server.receive(R"({"jsonrpc":"2.0","id":1,"method":"shutdown"})");
+    std::vector<std::string> out = server.takeOutgoing();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(json::parse(out[0])["error"]["code"], -32002);
+    server.receive(R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{}})");
+    server.receive(R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})");
+    server.receive(R"({"jsonrpc":"2.0","id":4,"method":"shutdown"})");
+    out = server.takeOutgoing();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(json::parse(out[1])["result"], nullptr);
+    EXPECT_EQ(json::parse(out[2])["error"]["code"], -32600);
+    EXPECT_FALSE(server.exited());
+    server.receive(R"({"jsonrpc":"2.0","method":"exit"})");
+    EXPECT_TRUE(server.exited());
+    EXPECT_EQ(server.exitStatus(), 0);
+}
+
+TEST(LanguageServerTest, HoverAndDocumentSymbolsInTheEncodingChosen) {
+    // A bar label of one letter of four bytes (two UTF-16 units), then a note
+    // on the same line: their places count the letter as the client does.
+    const std::string text = "Q 0 M\xF0\x9D\x84\x9E 2&\n";
+    for (const auto& [offered, noteAt] :
+         std::vector<std::pair<json, int>>{{json::array(), 8}, {{"utf-8"}, 10}}) {
+        SCOPED_TRACE(offered.dump());
+        Session session(offered);
+        EXPECT_EQ(session.open(text), json::array());
+        json hover = session.request("textDocument/hover",
+                                     {{"textDocument", {{"uri", session.uri}}},
+                                      {"position", {{"line", 0}, {"character", noteAt + 1}}}});
+        EXPECT_EQ(hover["result"]["contents"]["kind"], "markdown");
+        EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("E\u266D4"),
+                  std::string::npos);
+        EXPECT_EQ(hover["result"]["range"], range(0, noteAt, 0, noteAt + 2));
+        // Nothing to say on the bar line.
+        hover =
+            session.request("textDocument/hover", {{"textDocument", {{"uri", session.uri}}},
+                                                   {"position", {{"line", 0}, {"character", 4}}}});
+        EXPECT_TRUE(hover["result"].is_null());
+        const json symbols = session.request("textDocument/documentSymbol",
+                                             {{"textDocument", {{"uri", session.uri}}}})["result"];
+        ASSERT_EQ(symbols.size(), 1u);
+        EXPECT_EQ(symbols[0]["name"], "part 1");
+        EXPECT_EQ(symbols[0]["kind"], 2);
+        ASSERT_EQ(symbols[0]["children"].size(), 1u);
+        EXPECT_EQ(symbols[0]["children"][0]["name"], "M\xF0\x9D\x84\x9E");
+        EXPECT_EQ(symbols[0]["children"][0]["range"], range(0, 5, 0, noteAt - 1));
+    }
+    // A document not open: an error, not a crash.
+    Session session;
+    const json answer =
+        session.request("textDocument/hover", {{"textDocument", {{"uri", "file:///none"}}},
+                                               {"position", {{"line", 0}, {"character", 0}}}});
+    EXPECT_EQ(answer["error"]["code"], -32602);
+    const json& capabilities = session.initializeResult["result"]["capabilities"];
+    EXPECT_EQ(capabilities["hoverProvider"], true);
+    EXPECT_EQ(capabilities["documentSymbolProvider"], true);
+}
+
+class VectorSink final : public ByteSink {
+public:
+    bool write(std::string_view bytes) override {
+        written += bytes;
+        return open;
+    }
+
+    std::string written;
+    bool open = true;
+};
+
+// The exit status by how the session ends.
+TEST(LanguageServerTest, ExitStatusOfTheLoop) {
+    const std::string initialize =
+        frameMessage(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    const std::string shutdown = frameMessage(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+    const std::string exit = frameMessage(R"({"jsonrpc":"2.0","method":"exit"})");
+
+    struct Case {
+        std::string input;
+        int status;
+    };
+
+    const std::vector<Case> cases = {
+        {initialize + shutdown + exit, 0},
+        {initialize + exit, 1},
+        {exit, 1},
+        {initialize + shutdown, 0},  // the client went away after shutdown
+        {initialize, 1},             // ... or before it
+        {"", 1},
+        {initialize + "Content-Length: 99\r\n\r\n{", 1},
+        {initialize + shutdown + exit + initialize, 0},  // nothing read after exit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        LanguageServer server;
+        MemorySource input(c.input, 5);
+        VectorSink output;
+        EXPECT_EQ(runLanguageServer(server, input, output, {}), c.status);
+    }
+    // An output that is gone ends the loop.
+    LanguageServer server;
+    MemorySource input(initialize + shutdown + exit);
+    VectorSink output;
+    output.open = false;
+    EXPECT_EQ(runLanguageServer(server, input, output, {}), 1);
+}
+
+TEST(LanguageServerTest, ATenMegabyteDocument) {
+    Session session;
+    std::string text = "/ " + std::string(10 << 20, 'x') + "\nQ 0 2 4 V6\n";
+    const json found = session.open(text);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["range"], range(1, 9, 1, 10));
+}
+
+}  // namespace
+}  // namespace quintora

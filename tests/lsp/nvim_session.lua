@@ -1,0 +1,92 @@
+-- A Neovim session against quintora-lsp, headless: the setup file from
+-- editors/nvim starts the server on an example, a line is changed into a
+-- fault, and its diagnostic must come with the right code, line and column;
+-- a hover on a note and the document's symbols; then the client stops the
+-- server, which must exit with status 0.
+-- Environment: QUINTORA_LSP (the server), QUINTORA_NVIM_SETUP (the setup
+-- file), QUINTORA_EXAMPLE (a score to open, copied by the caller).
+local function fail(message)
+  io.stderr:write("FAIL: " .. message .. "\n")
+  vim.cmd("cquit 1")
+end
+
+local ok, err = pcall(function()
+  vim.g.quintora_lsp_cmd = { os.getenv("QUINTORA_LSP") }
+  vim.cmd("luafile " .. os.getenv("QUINTORA_NVIM_SETUP"))
+  vim.cmd("edit " .. os.getenv("QUINTORA_EXAMPLE"))
+  if vim.bo.filetype ~= "quintora" then
+    error("the setup file gave the example no file type quintora")
+  end
+  local client
+  if not vim.wait(10000, function()
+    client = vim.lsp.get_active_clients()[1]
+    return client ~= nil and client.initialized
+  end, 20) then
+    error("the server did not answer initialize within 10 s")
+  end
+  local exit_code = nil
+  local on_exit = client.config.on_exit
+  client.config.on_exit = function(code, signal, id)
+    exit_code = code
+    if on_exit then
+      on_exit(code, signal, id)
+    end
+  end
+  -- A clean example: no diagnostic. Then line 12 (index 11) gets a
+  -- lower-case command at its ninth column.
+  vim.wait(500, function() return false end, 20)
+  if #vim.diagnostic.get(0) ~= 0 then
+    error("diagnostics on a clean example: " .. vim.inspect(vim.diagnostic.get(0)))
+  end
+  vim.api.nvim_buf_set_lines(0, 11, 12, false, { "Q 0 2 4 q 0" })
+  local found
+  if not vim.wait(10000, function()
+    found = vim.diagnostic.get(0)
+    return #found > 0
+  end, 20) then
+    error("no diagnostic within 10 s of the change")
+  end
+  local d = found[1]
+  local code = d.code or (d.user_data and d.user_data.lsp and d.user_data.lsp.code)
+  if #found ~= 1 or tonumber(code) ~= 2 or d.lnum ~= 11 or d.col ~= 8 then
+    error("wrong diagnostic: " .. vim.inspect(found))
+  end
+  if not d.message:find("commands are upper case: Q", 1, true) then
+    error("no hint in: " .. d.message)
+  end
+  -- The fault put right: the diagnostic goes.
+  vim.api.nvim_buf_set_lines(0, 11, 12, false, { "Q 0 2 4 Q 0" })
+  if not vim.wait(10000, function() return #vim.diagnostic.get(0) == 0 end, 20) then
+    error("the diagnostic stayed after the fault was put right")
+  end
+  -- Hover on the first note of line 21 ("Q 3' ..."), and the parts.
+  local uri = vim.uri_from_bufnr(0)
+  local answers = vim.lsp.buf_request_sync(0, "textDocument/hover", {
+    textDocument = { uri = uri }, position = { line = 20, character = 2 },
+  }, 10000)
+  local hover = answers and answers[client.id] and answers[client.id].result
+  if not hover or not hover.contents.value:find("semitone 43 of 72", 1, true) then
+    error("wrong hover: " .. vim.inspect(answers))
+  end
+  answers = vim.lsp.buf_request_sync(0, "textDocument/documentSymbol", {
+    textDocument = { uri = uri },
+  }, 10000)
+  local symbols = answers and answers[client.id] and answers[client.id].result
+  if not symbols or symbols[2].name ~= "P01" or symbols[2].children[1].name ~= "M1" then
+    error("wrong symbols: " .. vim.inspect(answers))
+  end
+  client.stop()
+  if not vim.wait(10000, function() return exit_code ~= nil end, 20) then
+    error("the server did not exit within 10 s of shutdown")
+  end
+  if exit_code ~= 0 then
+    error("the server exited with status " .. tostring(exit_code))
+  end
+end)
+if not ok then
+  fail(tostring(err))
+else
+  io.stdout:write("neovim session: diagnostic code 2 at 12:9, cleared; hover and symbols; "
+    .. "server exit 0\n")
+  vim.cmd("qall!")
+end
