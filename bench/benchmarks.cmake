@@ -14,3 +14,11 @@ target_link_libraries(quintora-midi-bench PRIVATE quintora_midi quintora_driver
                                                   benchmark::benchmark)
 target_compile_definitions(quintora-midi-bench PRIVATE
     QUINTORA_ONE_HOUR_SCORE="${PROJECT_SOURCE_DIR}/bench/one_hour.qnt")
+
+# quintora-practice-bench: starting from a late measure, and one voice's render
+# beside the whole song's, on bench/one_hour.qnt.
+add_executable(quintora-practice-bench ${CMAKE_CURRENT_LIST_DIR}/practice_benchmark.cpp)
+target_link_libraries(quintora-practice-bench PRIVATE quintora_driver quintora_test_support
+                                              quintora_warnings benchmark::benchmark)
+target_compile_definitions(quintora-practice-bench PRIVATE
+    QUINTORA_ONE_HOUR_SCORE="${PROJECT_SOURCE_DIR}/bench/one_hour.qnt")

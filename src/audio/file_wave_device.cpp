@@ -435,11 +435,13 @@ Status refuseUnusableSoundFileName(const std::string& path) {
 }
 
 Result<RenderOutcome> exportScore(const ScoreArena& arena, const SoundTables& tables,
-                                  FileWaveDevice& device) {
+                                  FileWaveDevice& device, const RenderPlan& plan) {
     NoKeyboard keyboard;
     WaveOutput output(device, keyboard);
+    RenderPlan once = plan;
+    once.loop = false;  // a file ends
     // The drain finishes the file and renames it into place, or says why not.
-    return renderScore(arena, tables, output);
+    return renderScore(arena, tables, output, once);
 }
 
 }  // namespace quintora

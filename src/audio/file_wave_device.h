@@ -85,9 +85,10 @@ private:
 // the device's open would give.
 Status refuseUnusableSoundFileName(const std::string& path);
 
-// Writes the whole score into `device`, as fast as it takes it (no keyboard).
-// An error when the file was not written whole, with the reason.
+// Writes the whole score into `device`, as fast as it takes it (no keyboard),
+// or what `plan` asks of it (its loop aside). An error when the file was not
+// written whole, with the reason.
 Result<RenderOutcome> exportScore(const ScoreArena& arena, const SoundTables& tables,
-                                  FileWaveDevice& device);
+                                  FileWaveDevice& device, const RenderPlan& plan = {});
 
 }  // namespace quintora

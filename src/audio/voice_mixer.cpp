@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <optional>
+#include <vector>
 
 #include "audio/wave_output.h"
 
@@ -45,10 +47,20 @@ struct Oscillators {
         }
     }
 
-    void selectPitches(const SoundTables& sound, const Frame& frame) {
+    // `resting`: the slots that rest in this frame whatever it holds (bit s).
+    void selectPitches(const SoundTables& sound, const Frame& frame, std::uint8_t resting = 0) {
         for (std::size_t s = 0; s < slotCount; ++s) {
             assert(frame.pitch[s] < pitchTableSize);
-            increment[s] = std::uint32_t{sound.pitchTable[frame.pitch[s]]} << 16;
+            const std::uint8_t pitch = (resting >> s & 1) != 0 ? 0 : frame.pitch[s];
+            increment[s] = std::uint32_t{sound.pitchTable[pitch]} << 16;
+        }
+    }
+
+    // Where the phases stand after `count` samples, without mixing them: a
+    // phase is the sum of its increments, modulo 2^32 as in mix().
+    void advance(std::uint32_t count) {
+        for (std::size_t s = 0; s < slotCount; ++s) {
+            phase[s] += increment[s] * count;
         }
     }
 
@@ -80,45 +92,129 @@ struct Oscillators {
     }
 };
 
+// The slots that rest in the frame at `offset`, by the plan's silences.
+std::uint8_t restingSlots(const std::vector<SlotSilence>& silence, std::uint32_t offset) {
+    auto after = std::upper_bound(
+        silence.begin(), silence.end(), offset,
+        [](std::uint32_t at, const SlotSilence& range) { return at < range.firstFrame; });
+    if (after == silence.begin()) {
+        return 0;
+    }
+    --after;
+    return offset < after->endFrame ? after->slots : 0;
+}
+
+// One pass over the part list into the blocks of `output`. Words before
+// `plan.from` only move the phases; words from `plan.to` on are not made.
+class Pass {
+public:
+    Pass(const ScoreArena& arena, const SoundTables& tables, WaveOutput& output,
+         const RenderPlan& plan)
+        : arena_(arena), tables_(tables), output_(output), plan_(plan) {}
+
+    std::uint16_t* block = nullptr;
+    std::uint32_t written = 0;  // words in `block`
+    std::uint64_t mixed = 0;    // words this pass made
+
+    // Nothing when the pass went on to its end (or to `plan.to`); otherwise
+    // the outcome of a refusal or a key press, which ends the render.
+    std::optional<Result<RenderOutcome>> run() {
+        if (plan_.from >= plan_.to) {
+            return std::nullopt;
+        }
+        Oscillators oscillators;
+        std::uint64_t word = 0;  // the song's word at the start of the frame
+        for (const PartEntry& part : arena_.parts()) {
+            if (word >= plan_.to) {
+                break;
+            }
+            bool tablesChosen = false;
+            for (const FrameEntry& entry : arena_.frames(part.header)) {
+                const std::uint8_t resting =
+                    plan_.silence.empty() ? 0 : restingSlots(plan_.silence, entry.offset);
+                oscillators.selectPitches(tables_, entry.frame, resting);
+                const std::uint32_t count = frameWords(tables_, part.header, entry.frame);
+                if (word + count <= plan_.from) {
+                    oscillators.advance(count);
+                    word += count;
+                    continue;
+                }
+                if (!tablesChosen) {
+                    oscillators.selectTables(tables_, part.header);
+                    tablesChosen = true;
+                }
+                std::uint32_t left = count;
+                if (word < plan_.from) {
+                    const auto skipped = static_cast<std::uint32_t>(plan_.from - word);
+                    oscillators.advance(skipped);
+                    left -= skipped;
+                }
+                if (word + count > plan_.to) {
+                    left -= static_cast<std::uint32_t>(word + count - plan_.to);
+                }
+                word += count;
+                // Mix in runs up to the end of the block, so the full-block test
+                // leaves the per-sample loop; a block is handed over the moment
+                // its last word is written, as with a test per sample.
+                while (left > 0) {
+                    const std::uint32_t run =
+                        std::min(left, static_cast<std::uint32_t>(blockWords) - written);
+                    oscillators.mix(block + written, run);
+                    written += run;
+                    left -= run;
+                    mixed += run;
+                    if (written == static_cast<std::uint32_t>(blockWords)) {
+                        Result<std::uint16_t*> handed = output_.submitBlock(block, blockWords);
+                        if (!handed) {
+                            return handed.error();
+                        }
+                        if (handed.value() == nullptr) {
+                            return RenderOutcome::KeyAbort;
+                        }
+                        block = handed.value();
+                        written = 0;
+                    }
+                }
+                if (word >= plan_.to) {
+                    break;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    const ScoreArena& arena_;
+    const SoundTables& tables_;
+    WaveOutput& output_;
+    const RenderPlan& plan_;
+};
+
 }  // namespace
 
 Result<RenderOutcome> renderScore(const ScoreArena& arena, const SoundTables& tables,
                                   WaveOutput& output) {
+    return renderScore(arena, tables, output, RenderPlan{});
+}
+
+Result<RenderOutcome> renderScore(const ScoreArena& arena, const SoundTables& tables,
+                                  WaveOutput& output, const RenderPlan& plan) {
     Result<std::uint16_t*> handed = output.submitBlock(nullptr, 0);
     if (!handed) {
         return handed.error();
     }
-    std::uint16_t* block = handed.value();
-    std::uint32_t written = 0;  // words in `block`
-    Oscillators oscillators;
-    for (const PartEntry& part : arena.parts()) {
-        oscillators.selectTables(tables, part.header);
-        for (const FrameEntry& entry : arena.frames(part.header)) {
-            oscillators.selectPitches(tables, entry.frame);
-            // Mix in runs up to the end of the block, so the full-block test
-            // leaves the per-sample loop; a block is handed over the moment
-            // its last word is written, as with a test per sample.
-            for (std::uint32_t left = frameWords(tables, part.header, entry.frame); left > 0;) {
-                const std::uint32_t run =
-                    std::min(left, static_cast<std::uint32_t>(blockWords) - written);
-                oscillators.mix(block + written, run);
-                written += run;
-                left -= run;
-                if (written == static_cast<std::uint32_t>(blockWords)) {
-                    handed = output.submitBlock(block, blockWords);
-                    if (!handed) {
-                        return handed.error();
-                    }
-                    if (handed.value() == nullptr) {
-                        return RenderOutcome::KeyAbort;
-                    }
-                    block = handed.value();
-                    written = 0;
-                }
-            }
+    Pass pass(arena, tables, output, plan);
+    pass.block = handed.value();
+    // Each pass of a loop computes the state at `from` afresh, the same each
+    // time, so the seam sounds as the score does there. A pass that makes no
+    // word ends the loop.
+    do {
+        pass.mixed = 0;
+        if (std::optional<Result<RenderOutcome>> ended = pass.run()) {
+            return *ended;
         }
-    }
-    handed = output.submitBlock(block, static_cast<std::int32_t>(written));
+    } while (plan.loop && pass.mixed > 0);
+    handed = output.submitBlock(pass.block, static_cast<std::int32_t>(pass.written));
     if (!handed) {
         return handed.error();
     }

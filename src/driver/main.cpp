@@ -1,13 +1,17 @@
-// quintora SCORE: compiles the score and plays it on the system's sound
-// output, until it ends or a key is pressed.
+// quintora [OPTIONS] SCORE: compiles the score and plays it on the system's
+// sound output, until it ends or a key is pressed: the whole song, or a range
+// of its measures, once or in a loop, with voices left out.
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/output_backends.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
+#include "driver/follow_stream.h"
 #include "driver/player_console.h"
+#include "driver/practice.h"
 #include "driver/run_program.h"
 #include "driver/status_line.h"
 
@@ -15,7 +19,12 @@ namespace quintora {
 namespace {
 
 Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables,
-                           const ScoreMap& map) {
+                           const ScoreMap& map, const PracticeOptions& options) {
+    Result<PracticePlan> planned = planPractice(map, options);
+    if (!planned) {
+        return planned.error();
+    }
+    const PracticePlan& plan = planned.value();
     // QUINTORA_OUTPUT names the output (null: no sound, as fast as the mixer
     // goes); unset or empty, the system's own.
     const char* name = std::getenv("QUINTORA_OUTPUT");
@@ -30,10 +39,24 @@ Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables
     console.setSoundToStop(device.get());
     Result<RenderOutcome> outcome = RenderOutcome::Finished;
     {
-        StatusLine status(
-            map, [&device] { return device->framesPlayed(); }, console.keysStop());
+        const auto heard = [&device] { return device->framesPlayed(); };
+        std::optional<StatusRange> range;
+        if (plan.ranged || plan.render.loop) {
+            range = StatusRange{plan.render.from, plan.render.to, plan.firstMeasure,
+                                plan.lastMeasure, plan.render.loop};
+        }
+        StatusLine status(map, heard, console.keysStop(), range);
+        std::unique_ptr<FollowStream> follow;
+        if (!options.follow.empty()) {
+            Result<std::unique_ptr<FollowStream>> opened =
+                FollowStream::open(options.follow, map, plan, heard);
+            if (!opened) {
+                return opened.error();
+            }
+            follow = std::move(opened.value());
+        }
         WaveOutput output(*device, console.keyboard());
-        outcome = renderScore(score.arena, tables, output);
+        outcome = renderScore(score.arena, tables, output, plan.render);
     }
     console.setSoundToStop(nullptr);  // the device goes before the console
     if (!outcome) {
@@ -53,10 +76,18 @@ Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables
 }  // namespace quintora
 
 int main(int argc, char** argv) {
+    quintora::PracticeOptions options;
     quintora::ProgramSetup setup;
     setup.name = "quintora";
     setup.argumentCount = 2;
     setup.usage = "quintora SCORE";
-    setup.useScore = quintora::play;
+    setup.takeOptions = [&options](const std::vector<std::string>& arguments) {
+        return quintora::takePracticeOptions(arguments, {.loop = true, .follow = true}, options);
+    };
+    setup.useScore = [&options](const quintora::CompiledScore& score,
+                                const quintora::SoundTables& tables,
+                                const quintora::ScoreMap& map) {
+        return quintora::play(score, tables, map, options);
+    };
     return quintora::runProgram(argc, argv, setup);
 }

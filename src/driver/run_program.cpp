@@ -105,6 +105,24 @@ private:
     ProgramConsole& console_;
 };
 
+// The run once the options are taken: the count, the check, the score.
+int runArguments(Run& run, const std::vector<std::string>& arguments, const ProgramSetup& setup) {
+    if (arguments.size() != static_cast<std::size_t>(setup.argumentCount)) {
+        return run.fail(Error{ErrorKind::Usage, std::string("usage: ") + setup.usage});
+    }
+    if (setup.checkArguments) {
+        if (Status checked = setup.checkArguments(arguments); !checked) {
+            return run.fail(checked.error());
+        }
+    }
+    const char* path = arguments[1].c_str();
+    Result<std::vector<std::uint8_t>> text = loadScoreText(path);
+    if (!text) {
+        return run.fail(text.error());
+    }
+    return run.runText(std::move(text.value()), path);
+}
+
 }  // namespace
 
 int runProgram(const std::vector<std::string>& arguments, const ProgramSetup& setup,
@@ -112,20 +130,14 @@ int runProgram(const std::vector<std::string>& arguments, const ProgramSetup& se
     Run run(setup, console);
     run.showBanner();
     return run.guarded([&] {
-        if (arguments.size() != static_cast<std::size_t>(setup.argumentCount)) {
-            return run.fail(Error{ErrorKind::Usage, std::string("usage: ") + setup.usage});
-        }
-        if (setup.checkArguments) {
-            if (Status checked = setup.checkArguments(arguments); !checked) {
-                return run.fail(checked.error());
+        if (setup.takeOptions) {
+            Result<std::vector<std::string>> rest = setup.takeOptions(arguments);
+            if (!rest) {
+                return run.fail(rest.error());
             }
+            return runArguments(run, rest.value(), setup);
         }
-        const char* path = arguments[1].c_str();
-        Result<std::vector<std::uint8_t>> text = loadScoreText(path);
-        if (!text) {
-            return run.fail(text.error());
-        }
-        return run.runText(std::move(text.value()), path);
+        return runArguments(run, arguments, setup);
     });
 }
 

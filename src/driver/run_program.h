@@ -25,6 +25,11 @@ struct ProgramSetup {
     // The start-up banner and the echo of the score's first lines; off for a
     // program whose standard output carries something else.
     bool showBannerAndEcho = true;
+    // Takes the program's options from the front of the arguments and
+    // returns the program's name and what follows them; the count is that
+    // of the returned list. An error (a bad option) ends the run with status
+    // 1. May be empty: then every argument counts.
+    std::function<Result<std::vector<std::string>>(const std::vector<std::string>&)> takeOptions;
     // Refuses, before the score is read, arguments that cannot work whatever
     // the score (an export into a device): the failure, or nothing. May be
     // empty.

@@ -14,10 +14,15 @@ constexpr auto redrawEvery = std::chrono::milliseconds(250);
 }  // namespace
 
 StatusLine::StatusLine(const ScoreMap& map, std::function<std::uint64_t()> heard, bool keysStop)
+    : StatusLine(map, std::move(heard), keysStop, std::nullopt) {}
+
+StatusLine::StatusLine(const ScoreMap& map, std::function<std::uint64_t()> heard, bool keysStop,
+                       std::optional<StatusRange> range)
     : parts_(partSpans(map)),
       total_(map.totalWords()),
       heard_(std::move(heard)),
-      keysStop_(keysStop) {
+      keysStop_(keysStop),
+      range_(range) {
     if (statusSurface::present()) {
         // With the asynchronous signals blocked in it, so that they reach the
         // program's own thread, whose handlers erase the line.
@@ -52,7 +57,8 @@ void StatusLine::draw() {
     if (!statusSurface::mayDraw()) {
         return;
     }
-    std::string text = statusText(heard_(), total_, parts_, keysStop_);
+    std::string text = range_ ? statusText(heard_(), total_, parts_, keysStop_, *range_)
+                              : statusText(heard_(), total_, parts_, keysStop_);
     // A line that wraps could not be redrawn in place.
     const int columns = statusSurface::columns();
     if (columns > 1 && text.size() >= static_cast<std::size_t>(columns)) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,10 @@ public:
     // `heard` tells how many words have been heard so far; it is called from
     // the line's own thread.
     StatusLine(const ScoreMap& map, std::function<std::uint64_t()> heard, bool keysStop);
+    // While a range plays: `heard` counts the words of the range, and the
+    // line shows the place in the song and the range.
+    StatusLine(const ScoreMap& map, std::function<std::uint64_t()> heard, bool keysStop,
+               std::optional<StatusRange> range);
     ~StatusLine();
 
     StatusLine(const StatusLine&) = delete;
@@ -34,6 +39,7 @@ private:
     std::uint64_t total_ = 0;
     std::function<std::uint64_t()> heard_;
     bool keysStop_;
+    std::optional<StatusRange> range_;
     bool shown_ = false;
     std::mutex mutex_;
     std::condition_variable wake_;

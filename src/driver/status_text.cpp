@@ -24,6 +24,10 @@ std::string clockText(std::uint64_t words, bool withHours) {
     return text;
 }
 
+std::string composeText(std::uint64_t heard, std::uint64_t total,
+                        const std::vector<PartSpan>& parts, bool keysStop,
+                        const StatusRange* range);
+
 }  // namespace
 
 std::vector<PartSpan> partSpans(const ScoreMap& map) {
@@ -38,6 +42,22 @@ std::vector<PartSpan> partSpans(const ScoreMap& map) {
 
 std::string statusText(std::uint64_t heard, std::uint64_t total, const std::vector<PartSpan>& parts,
                        bool keysStop) {
+    return composeText(heard, total, parts, keysStop, nullptr);
+}
+
+std::string statusText(std::uint64_t heard, std::uint64_t total, const std::vector<PartSpan>& parts,
+                       bool keysStop, const StatusRange& range) {
+    const std::uint64_t length = range.to - range.from;
+    const std::uint64_t into =
+        length == 0 ? 0 : (range.loop ? heard % length : std::min(heard, length));
+    return composeText(range.from + into, total, parts, keysStop, &range);
+}
+
+namespace {
+
+std::string composeText(std::uint64_t heard, std::uint64_t total,
+                        const std::vector<PartSpan>& parts, bool keysStop,
+                        const StatusRange* range) {
     const bool withHours = total / WaveFormat{}.samplesPerSecond >= 3600;
     std::string text =
         clockText(std::min(heard, total), withHours) + " / " + clockText(total, withHours);
@@ -55,10 +75,23 @@ std::string statusText(std::uint64_t heard, std::uint64_t total, const std::vect
             text += id;
         }
     }
+    if (range != nullptr) {
+        text += range->lastMeasure != range->firstMeasure ? "  measures " : "  measure ";
+        text += std::to_string(range->firstMeasure);
+        if (range->lastMeasure != range->firstMeasure) {
+            text += '-';
+            text += std::to_string(range->lastMeasure);
+        }
+        if (range->loop) {
+            text += ", looped";
+        }
+    }
     if (keysStop) {
         text += "  press any key to stop";
     }
     return text;
 }
+
+}  // namespace
 
 }  // namespace quintora

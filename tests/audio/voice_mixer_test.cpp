@@ -289,5 +289,105 @@ TEST(VoiceMixer, KeyPressStopsTheRender) {
     EXPECT_EQ(device.count(DeviceOp::Drop), 1);
 }
 
+// The words a plan gives through the test device, with `keyboard`.
+std::vector<std::uint16_t> planWords(const ScoreArena& arena, const SoundTables& tables,
+                                     const RenderPlan& plan, Keyboard& keyboard,
+                                     TestDeviceOptions options = {}) {
+    TestWaveDevice device(options);
+    {
+        WaveOutput output(device, keyboard);
+        const Result<RenderOutcome> outcome = renderScore(arena, tables, output, plan);
+        EXPECT_TRUE(outcome.ok());
+    }
+    return device.words();
+}
+
+constexpr const char* planScores[] = {
+    "JER0000B400F JAS1020304051 V1YA V3YE Z3 =40 NI"
+    "Q024 V2-7-5 V3 0 V4 246 V5_03M "
+    "P01 I02460246 V2 1357 V3 7531 V4 $0$0 V5 @0123M R01 NT R01 =7F NH P02 W0 V2 4 V3 2 V4 "
+    "0 V5 $M",
+    "Z9 S0123456701234567 V2 76543210 V3 0 V4 4 V5 2M",
+};
+
+TEST(RenderPlan, AnyRangeIsTheSliceOfTheWholeSong) {
+    for (const char* text : planScores) {
+        SCOPED_TRACE(text);
+        const CompiledText score(text);
+        SoundTables own;
+        buildSoundTables(score.waveDefinitions(), own);
+        const std::vector<std::uint16_t> whole = modelWords(score.arena(), own);
+        const std::uint64_t n = whole.size();
+        // Inside one frame, across frames, parts and blocks, to the end and past it.
+        const std::pair<std::uint64_t, std::uint64_t> ranges[] = {
+            {0, n},     {1, 2},          {7, n / 3}, {n / 2, n / 2 + 40000},
+            {n - 1, n}, {n / 5, n + 99}, {n, n},     {n / 4, n / 4},
+        };
+        for (const auto& [from, to] : ranges) {
+            SCOPED_TRACE(::testing::Message() << from << " to " << to);
+            NoKeyboard keyboard;
+            RenderPlan plan;
+            plan.from = from;
+            plan.to = to;
+            const std::uint64_t end = std::min(to, n);
+            const std::vector<std::uint16_t> expected(
+                whole.begin() + static_cast<std::ptrdiff_t>(std::min(from, end)),
+                whole.begin() + static_cast<std::ptrdiff_t>(end));
+            EXPECT_EQ(planWords(score.arena(), own, plan, keyboard), expected);
+        }
+    }
+}
+
+TEST(RenderPlan, SilencedSlotsRestFromTheStart) {
+    // Slot 2 plays A4 then C4; silenced in the first part's frames only, it
+    // rests there, and its phase has not moved when the second part plays it.
+    ArenaBuilder sounding;
+    const std::uint32_t first =
+        sounding.addPart(allWaves(0), 1, 1, {{100, {46, 0, 46, 0, 37}}, {50, {0, 37, 46, 0, 0}}});
+    sounding.addPart(allWaves(1), 1, 1, {{80, {0, 0, 37, 46, 0}}});
+    ArenaBuilder rested;
+    rested.addPart(allWaves(0), 1, 1, {{100, {46, 0, 0, 0, 37}}, {50, {0, 37, 0, 0, 0}}});
+    rested.addPart(allWaves(1), 1, 1, {{80, {0, 0, 37, 46, 0}}});
+    RenderPlan plan;
+    plan.silence = {{first, first + 2 * frameSize, 1 << 2}};
+    NoKeyboard keyboard;
+    const std::vector<std::uint16_t> expected = modelWords(rested.arena(), defaultTables());
+    EXPECT_EQ(planWords(sounding.arena(), defaultTables(), plan, keyboard), expected);
+    // And from inside the silenced frames on: the slice of the same.
+    plan.from = 120;
+    EXPECT_EQ(planWords(sounding.arena(), defaultTables(), plan, keyboard),
+              std::vector<std::uint16_t>(expected.begin() + 120, expected.end()));
+}
+
+TEST(RenderPlan, LoopPlaysTheRangeAgainUntilAKey) {
+    const CompiledText score(planScores[0]);
+    SoundTables own;
+    buildSoundTables(score.waveDefinitions(), own);
+    const std::vector<std::uint16_t> whole = modelWords(score.arena(), own);
+    RenderPlan plan;
+    plan.from = 1234;
+    plan.to = 1234 + 10007;  // a pass shorter than a block, so the seams fall inside blocks
+    plan.loop = true;
+    TestKeyboard keyboard(12);
+    const std::vector<std::uint16_t> words =
+        planWords(score.arena(), own, plan, keyboard,
+                  TestDeviceOptions{.done = DonePolicy::InWait, .waitsPerBlock = 2});
+    ASSERT_GT(words.size(), 3 * (plan.to - plan.from));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        ASSERT_EQ(words[i], whole[plan.from + i % (plan.to - plan.from)]) << i;
+    }
+    EXPECT_EQ(keyboard.keysRead(), 1);
+}
+
+TEST(RenderPlan, LoopOfNothingEnds) {
+    const CompiledText score(planScores[1]);
+    RenderPlan plan;
+    plan.from = 5;
+    plan.to = 5;
+    plan.loop = true;
+    NoKeyboard keyboard;
+    EXPECT_TRUE(planWords(score.arena(), defaultTables(), plan, keyboard).empty());
+}
+
 }  // namespace
 }  // namespace quintora

@@ -84,6 +84,38 @@ TEST(StatusText, SaysWhereTheSongIs) {
     }
 }
 
+TEST(StatusText, ARangeShowsThePlaceInTheSongAndTheMeasures) {
+    const std::vector<PartSpan> parts = {{0, 4 * quarter, 1, 0},
+                                         {4 * quarter, 4 * quarter, 2, 0x1A}};
+    const std::uint64_t total = 8 * quarter;
+    // Measures 2 and 3: from the second quarter to the sixth.
+    const StatusRange once{quarter, 6 * quarter, 2, 3, false};
+    const StatusRange looped{quarter, 6 * quarter, 2, 3, true};
+    const StatusRange one{4 * quarter, 6 * quarter, 3, 3, false};
+
+    struct Case {
+        std::uint64_t heard;
+        const StatusRange& range;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {0, once, "0:00 / 0:04  part 1 of 2  measures 2-3  press any key to stop"},
+        {3 * quarter, once,
+         "0:02 / 0:04  part 2 of 2 (id 1A)  measures 2-3  press any key to stop"},
+        {9 * quarter, once,
+         "0:03 / 0:04  part 2 of 2 (id 1A)  measures 2-3  press any key to stop"},
+        // The second pass of a loop is back at the range's start.
+        {5 * quarter + 1, looped,
+         "0:00 / 0:04  part 1 of 2  measures 2-3, looped  press any key to stop"},
+        {0, one, "0:02 / 0:04  part 2 of 2 (id 1A)  measure 3  press any key to stop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard);
+        EXPECT_EQ(statusText(c.heard, total, parts, true, c.range), c.text);
+    }
+}
+
 TEST(StatusText, HoursForALongSong) {
     const std::vector<PartSpan> parts = {{0, 11025ull * 3725, 1, 0}};
     EXPECT_EQ(statusText(11025ull * 61, 11025ull * 3725, parts, false),

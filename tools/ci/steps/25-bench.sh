@@ -6,6 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 cd "$root"
-bash tools/ci/native-build.sh quintora-bench quintora-midi-bench >/dev/null
+bash tools/ci/native-build.sh quintora-bench quintora-midi-bench quintora-practice-bench >/dev/null
 build/quintora-bench --benchmark_min_time=0.01
 build/quintora-midi-bench --benchmark_min_time=0.01
+build/quintora-practice-bench --benchmark_min_time=0.01
