@@ -58,5 +58,5 @@ int main(int argc, char** argv) {
     setup.argumentCount = 2;
     setup.usage = "quintora SCORE";
     setup.useScore = quintora::play;
-    return quintora::runProgram(argc, argv, setup);
+    return quintora::endPlayer(quintora::runProgram(argc, argv, setup));
 }
