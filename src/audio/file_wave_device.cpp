@@ -420,8 +420,11 @@ FileWaveDevice::FileWaveDevice(std::unique_ptr<FileStream>&& stream)
     : FileWaveDevice(stream.get(), std::move(stream)) {}
 
 // The stream is owned by the adapter, which keeps it while this device lives.
+// A slow disk is no stalled sound server: no stall bound.
 FileWaveDevice::FileWaveDevice(const FileStream* stream, std::unique_ptr<FileStream>&& owner)
-    : StreamingWaveDevice(std::move(owner)), kind_(stream->kind()), finished_(&stream->finished) {}
+    : StreamingWaveDevice(std::move(owner), StreamTimeouts{.stall = std::chrono::milliseconds{0}}),
+      kind_(stream->kind()),
+      finished_(&stream->finished) {}
 
 bool FileWaveDevice::finished() const {
     return finished_->load();

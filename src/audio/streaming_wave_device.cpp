@@ -15,8 +15,21 @@ namespace quintora {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // How often a wait with nothing to wait for looks again.
 constexpr int lookAgainMilliseconds = 250;
+// One look at a backend that has not moved counts for this much at most.
+constexpr auto lookCountsAtMost = std::chrono::milliseconds(2 * lookAgainMilliseconds);
+
+const char* const stalledServer = " (is the sound server stalled?)";
+
+// "5 seconds", or "200 ms" for a bound that is no whole number of seconds.
+std::string spoken(std::chrono::milliseconds bound) {
+    const auto count = bound.count();
+    return count % 1000 == 0 ? std::to_string(count / 1000) + " seconds"
+                             : std::to_string(count) + " ms";
+}
 
 }  // namespace
 
@@ -43,6 +56,7 @@ struct StreamingWaveDevice::Shared {
     std::string failure;
     ErrorKind refusedKind = ErrorKind::Device;  // the backend's own, for a refused open
     std::atomic<bool> failed{false};
+    std::atomic<std::uint64_t> blocksDone{0};  // marked done by the worker
 
     void run();
     void markDone(DeviceBlock* block);
@@ -52,6 +66,7 @@ struct StreamingWaveDevice::Shared {
 
 void StreamingWaveDevice::Shared::markDone(DeviceBlock* block) {
     block->done.store(true);
+    blocksDone.fetch_add(1);
     toOwner.signal();
 }
 
@@ -190,11 +205,8 @@ Status StreamingWaveDevice::open(const WaveFormat& format) {
     if (!shared.changed.wait_for(lock, timeouts_.open, [&shared] {
             return shared.opening != Shared::Opening::Pending;
         })) {
-        const auto waited = timeouts_.open.count();
-        shared.failure = "the audio device did not answer within " +
-                         (waited % 1000 == 0 ? std::to_string(waited / 1000) + " seconds"
-                                             : std::to_string(waited) + " ms") +
-                         " (is the sound server stalled?)";
+        shared.failure =
+            "the audio device did not answer within " + spoken(timeouts_.open) + stalledServer;
         shared.failed.store(true);
         shared.command = Shared::Command::Drop;
         lock.unlock();
@@ -207,6 +219,8 @@ Status StreamingWaveDevice::open(const WaveFormat& format) {
         worker_.join();
         return Error{shared.refusedKind, shared.failure};
     }
+    lock.unlock();
+    restartStallWatch();
     return {};
 }
 
@@ -224,6 +238,7 @@ Status StreamingWaveDevice::write(DeviceBlock& block) {
         shared.queue.push_back(&block);
     }
     shared.work.notify_one();
+    restartStallWatch();
     return {};
 }
 
@@ -241,6 +256,20 @@ void StreamingWaveDevice::stopWorker(bool drop) {
     }
     shared.work.notify_one();
     if (!drop) {
+        // The drain: as long as it takes, unless the backend stalls in it.
+        restartStallWatch();
+        while (!shared.changed.wait_for(lock, std::chrono::milliseconds(lookAgainMilliseconds),
+                                        [&shared] { return shared.ended; })) {
+            lock.unlock();
+            const bool gone = stalled();
+            lock.lock();
+            if (gone) {
+                lock.unlock();
+                shared.stop.request_stop();
+                worker_.detach();  // it may never come back; it owns what it uses
+                return;
+            }
+        }
         lock.unlock();
         worker_.join();
         return;
@@ -276,7 +305,42 @@ Status StreamingWaveDevice::outcome() const {
 
 Status StreamingWaveDevice::wait(Keyboard& keyboard) {
     shared_->toOwner.wait(keyboard, lookAgainMilliseconds);
+    if (worker_.joinable() && stalled()) {
+        return outcome();
+    }
     return {};
+}
+
+void StreamingWaveDevice::restartStallWatch() {
+    watch_.lastLook = Clock::now();
+    watch_.stillFor = {};
+}
+
+bool StreamingWaveDevice::stalled() {
+    Shared& shared = *shared_;
+    if (timeouts_.stall.count() == 0 || shared.failed.load()) {
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    const std::uint64_t done = shared.blocksDone.load();
+    const std::uint64_t played = shared.backend->framesPlayed();
+    const Clock::duration sinceLook = now - watch_.lastLook;
+    watch_.lastLook = now;
+    if (done != watch_.seenDone || played != watch_.seenPlayed) {
+        watch_.seenDone = done;
+        watch_.seenPlayed = played;
+        watch_.stillFor = {};
+        return false;
+    }
+    watch_.stillFor += std::min<Clock::duration>(sinceLook, lookCountsAtMost);
+    if (watch_.stillFor < timeouts_.stall) {
+        return false;
+    }
+    // Every block comes back, so that no wait for one hangs, and every later
+    // call is refused with the reason.
+    shared.fail("the audio device played nothing for " + spoken(timeouts_.stall) + stalledServer,
+                nullptr);
+    return true;
 }
 
 std::uint64_t StreamingWaveDevice::framesPlayed() const {

@@ -12,7 +12,7 @@ namespace {
 // What the control handler, which the system runs on a thread of its own,
 // must reach: the one process-wide state.
 struct ConsoleState {
-    std::atomic<void (*)(void*)> stopSound{nullptr};
+    std::atomic<bool (*)(void*)> stopSound{nullptr};
     std::atomic<void*> stopContext{nullptr};
     std::atomic<int> statusLineWidth{0};  // 0: no status line shown
 };
@@ -25,14 +25,21 @@ BOOL WINAPI onControl(DWORD event) {
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
+        case CTRL_SHUTDOWN_EVENT: {
+            bool stopped = true;
             if (auto* stop = consoleState.stopSound.load(); stop != nullptr) {
-                stop(consoleState.stopContext.load());
+                stopped = stop(consoleState.stopContext.load());
             }
             eraseConsoleStatusLine();
+            if (!stopped) {
+                // The sound system does not answer: ending the process the
+                // normal way would wait on it, or fail inside it.
+                TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+            }
             // What the system's own handler does for Ctrl-C, done here for
             // every event so that the status is the same wherever it runs.
             ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+        }
         default:
             return FALSE;
     }
@@ -69,7 +76,7 @@ WindowsConsole::~WindowsConsole() {
     }
 }
 
-void WindowsConsole::setStopSound(void (*stop)(void*), void* context) {
+void WindowsConsole::setStopSound(bool (*stop)(void*), void* context) {
     consoleState.stopSound.store(nullptr);
     consoleState.stopContext.store(context);
     consoleState.stopSound.store(stop);

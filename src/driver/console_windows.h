@@ -28,8 +28,10 @@ public:
     std::intptr_t input() const { return input_; }
 
     // What the control handler calls, from a thread of its own, before the
-    // process ends; nullptr for nothing. `context` is handed to it.
-    void setStopSound(void (*stop)(void*), void* context);
+    // process ends; nullptr for nothing. `context` is handed to it. It
+    // returns false when the sound system does not answer: the process then
+    // ends at once (TerminateProcess), without waiting on that system.
+    void setStopSound(bool (*stop)(void*), void* context);
 
 private:
     std::intptr_t input_ = -1;

@@ -89,5 +89,5 @@ int main(int argc, char** argv) {
                                 const quintora::ScoreMap& map) {
         return quintora::play(score, tables, map, options);
     };
-    return quintora::runProgram(argc, argv, setup);
+    return quintora::endPlayer(quintora::runProgram(argc, argv, setup));
 }

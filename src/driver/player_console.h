@@ -39,4 +39,9 @@ private:
     std::unique_ptr<ConsoleAndKeyboard> consoleAndKeyboard_;
 };
 
+// The player's last step: returns `status` for main to return, or, where the
+// sound system stopped answering and was left as it was, ends the process
+// here with that status, since the normal end would wait on that system.
+int endPlayer(int status);
+
 }  // namespace quintora

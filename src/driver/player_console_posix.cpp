@@ -27,4 +27,10 @@ std::uint64_t PlayerConsole::pauses() const {
     return consoleAndKeyboard_->terminal.continues();
 }
 
+// The streaming adapter leaves an output that stops answering to its own
+// thread: the normal end waits on nothing.
+int endPlayer(int status) {
+    return status;
+}
+
 }  // namespace quintora

@@ -1,3 +1,7 @@
+#include <windows.h>
+
+#include <cstdio>
+
 #include "audio/winmm_wave_device.h"
 #include "driver/console_keyboard_windows.h"
 #include "driver/console_windows.h"
@@ -33,11 +37,22 @@ void PlayerConsole::setSoundToStop(WaveDevice* device) {
         return;
     }
     consoleAndKeyboard_->console.setStopSound(
-        [](void* context) { static_cast<WinmmWaveDevice*>(context)->stopNow(); }, wave);
+        [](void* context) { return static_cast<WinmmWaveDevice*>(context)->stopNow(); }, wave);
 }
 
 std::uint64_t PlayerConsole::pauses() const {
     return 0;  // a Windows console does not suspend its program
+}
+
+int endPlayer(int status) {
+    if (WinmmWaveDevice::systemGivenUp()) {
+        // A wave output stopped answering and was left as it was: the normal
+        // end would wait on it (inside wine it crashes), so the process ends
+        // here, its output written first.
+        std::fflush(nullptr);
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    }
+    return status;
 }
 
 }  // namespace quintora

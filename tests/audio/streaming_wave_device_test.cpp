@@ -149,6 +149,103 @@ TEST(StreamingWaveDevice, ADropThatHangsInTheOutputReturnsAfterItsTimeout) {
     EXPECT_TRUE(script->dropped);
 }
 
+// Waits (in the device's own wait) until it fails, for at most `bound`: the
+// failure, or none.
+Status waitForFailure(StreamingWaveDevice& device, std::chrono::milliseconds bound) {
+    NoKeyboard keyboard;
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < until) {
+        if (Status waited = device.wait(keyboard); !waited) {
+            return waited;
+        }
+    }
+    return {};
+}
+
+TEST(StreamingWaveDevice, AnOutputThatStopsTakingBytesFailsTheWaitAfterTheStallBound) {
+    auto script = std::make_shared<Script>();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        StreamingWaveDevice device(std::make_unique<ScriptedStream>(*script),
+                                   StreamTimeouts{1000ms, 200ms, 1500ms});
+        ASSERT_TRUE(device.open(WaveFormat{}).ok());
+        Block first;
+        Block second;
+        ASSERT_TRUE(queue(device, first));
+        ASSERT_TRUE(queue(device, second));
+        ASSERT_TRUE(waitFor(device, [&] { return isDone(first.block); }));
+        script->let(false);  // the server stops: the next write takes nothing
+        Block third;         // inside the output's write
+        Block fourth;
+        ASSERT_TRUE(queue(device, third));
+        ASSERT_TRUE(queue(device, fourth));
+        const Status waited = waitForFailure(device, 4s);
+        const auto failedAfter = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(waited.ok());
+        EXPECT_EQ(waited.error().kind, ErrorKind::Device);
+        EXPECT_EQ(waited.error().detail,
+                  "the audio device played nothing for 1500 ms (is the sound server stalled?)");
+        EXPECT_GE(failedAfter, 1500ms);
+        EXPECT_LT(failedAfter, 3s);
+        // Every block the output has not begun on comes back; what follows is refused.
+        EXPECT_TRUE(isDone(fourth.block));
+        Block fifth;
+        const Status refused = device.write(fifth.block);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().detail, waited.error().detail);
+        device.drop();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+}
+
+TEST(StreamingWaveDevice, AnOutputThatMovesSlowlyIsNoStall) {
+    Script script;
+    StreamingWaveDevice device(std::make_unique<ScriptedStream>(script),
+                               StreamTimeouts{1000ms, 200ms, 1000ms});
+    ASSERT_TRUE(device.open(WaveFormat{}).ok());
+    std::vector<Block> blocks(6);
+    script.let(false);
+    ASSERT_TRUE(queue(device, blocks[0]));
+    // The output takes a block every 300 ms: slower than the mixer, but moving.
+    std::thread feeder([&script] {
+        for (int i = 0; i < 6; ++i) {
+            std::this_thread::sleep_for(300ms);
+            script.let(true);
+            std::this_thread::sleep_for(10ms);
+            script.let(false);
+        }
+        script.let(true);
+    });
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+        EXPECT_TRUE(waitFor(device, [&] { return isDone(blocks[i - 1].block); }));
+        ASSERT_TRUE(queue(device, blocks[i]));
+    }
+    feeder.join();
+    EXPECT_TRUE(waitFor(device, [&] { return isDone(blocks.back().block); }));
+    EXPECT_TRUE(device.drain().ok());
+}
+
+TEST(StreamingWaveDevice, ADrainThatPlaysNothingGivesUpAfterTheStallBound) {
+    auto script = std::make_shared<Script>();
+    script->drainTime = 3000ms;  // the server stalls at the song's end
+    const auto start = std::chrono::steady_clock::now();
+    {
+        StreamingWaveDevice device(std::make_unique<ScriptedStream>(*script),
+                                   StreamTimeouts{1000ms, 200ms, 600ms});
+        ASSERT_TRUE(device.open(WaveFormat{}).ok());
+        Block block;
+        ASSERT_TRUE(queue(device, block));
+        ASSERT_TRUE(waitFor(device, [&] { return isDone(block.block); }));
+        const Status drained = device.drain();
+        ASSERT_FALSE(drained.ok());
+        EXPECT_EQ(drained.error().detail,
+                  "the audio device played nothing for 600 ms (is the sound server stalled?)");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    std::this_thread::sleep_for(3000ms);  // the drain ends before the script goes
+    EXPECT_TRUE(script->closed);
+}
+
 TEST(NullWaveDevice, PlaysAWholeScoreAtOnceAndCountsItHeard) {
     const testing::CompiledText score("=A0 Q 0 1 2 3 M\n");
     const SoundTables& tables = testing::defaultTables();

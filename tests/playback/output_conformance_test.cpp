@@ -32,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 // How long any call may take that has a bound: the adapter's drop (0.5 s) and
 // its wait (a quarter of a second), with room for a busy 2-core machine.
 constexpr auto callBound = 1500ms;
+// How long an output may play nothing while a block is waited for.
+constexpr auto stallBound = 5s;
 
 struct Subject {
     std::string name;
@@ -184,11 +186,29 @@ TEST_P(OutputConformance, AWaitOnAnOutputThatDoesNotMoveIsBounded) {
     std::vector<std::uint8_t> bytes;
     queue(block, bytes, 32768);
     NoKeyboard keyboard;
+    const auto queued = Clock::now();
     for (int pass = 0; pass < 3; ++pass) {
         const auto start = Clock::now();
         EXPECT_TRUE(device_->wait(keyboard).ok());
         EXPECT_LT(Clock::now() - start, callBound);
     }
+    // Kept waiting, the block comes back, or an output that plays nothing
+    // fails the wait with the reason once the stall bound has run out.
+    Status waited;
+    while (waited.ok() && !block.done.load() && Clock::now() - queued < stallBound + callBound) {
+        waited = device_->wait(keyboard);
+    }
+    if (GetParam().name == "scripted") {
+        EXPECT_FALSE(waited.ok());
+        EXPECT_GE(Clock::now() - queued, stallBound);
+    }
+    if (!waited.ok()) {
+        EXPECT_EQ(waited.error().detail,
+                  "the audio device played nothing for 5 seconds (is the sound server stalled?)");
+    } else {
+        EXPECT_TRUE(block.done.load());
+    }
+    EXPECT_LT(Clock::now() - queued, stallBound + callBound);
     device_->drop();
 }
 

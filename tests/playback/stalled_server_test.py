@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The player against a sound server that stops answering (stopped with
-SIGSTOP, as a hung or suspended server is): the open gives up within a few
-seconds with status 4, Ctrl-C ends it at once while it waits, and a key
-stops a song whose server stalls halfway, with the terminal restored.
+SIGSTOP, as a hung or suspended server is) or dies (SIGKILL): the open gives
+up within a few seconds with status 4, Ctrl-C ends it at once while it
+waits, a song whose server stalls or dies halfway ends with status 4 and one
+line within a few seconds, and a key stops such a song, with the terminal
+restored.
 
 usage: stalled_server_test.py QUINTORA [unittest arguments]"""
 
@@ -44,6 +46,10 @@ class StalledServerTest(unittest.TestCase):
     def stall_server(self):
         os.kill(self.server.pid, signal.SIGSTOP)
 
+    def kill_server(self):
+        os.kill(self.server.pid, signal.SIGKILL)
+        self.server.pid = None
+
     def resume_server(self):
         if self.server.pid is not None:
             os.kill(self.server.pid, signal.SIGCONT)
@@ -81,6 +87,30 @@ class StalledServerTest(unittest.TestCase):
         self.assertLess(time.monotonic() - typed, 1)
         self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGINT, status)
         self.assertEqual(SESSION.stty(), self.before)
+
+    def test_a_song_whose_server_stalls_or_dies_halfway_is_status_4_with_one_line(self):
+        for name, end_server in (("stopped", self.stall_server), ("killed", self.kill_server)):
+            with self.subTest(server=name):
+                if self.server.pid is None:
+                    self.server = support.PulseServer(self.folder).__enter__()
+                    self.env = self.server.environment()
+                pid = self.start()
+                self.assertTrue(support.wait_until(SESSION.key_mode_on, 10), "no key mode")
+                time.sleep(3)
+                end_server()
+                ended = time.monotonic()
+                status = self.wait_for_exit(pid, 30)
+                self.assertLess(time.monotonic() - ended, 8)
+                self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 4, status)
+                output = SESSION.take_output()
+                self.assertEqual(output.count(b"quintora:"), 1, output)
+                self.assertIn(b"exit(4)", output)
+                if name == "stopped":
+                    self.assertIn(b"played nothing for 5 seconds (is the sound server stalled?)",
+                                  output)
+                self.assertEqual(SESSION.stty(), self.before)
+                self.resume_server()
+                self.server.stop()
 
     def test_a_key_stops_a_song_whose_server_stalled_within_a_second(self):
         pid = self.start()

@@ -54,7 +54,7 @@ public:
             s_.changed.notify_all();
         });
         std::unique_lock lock(s_.mutex);
-        s_.changed.wait_for(lock, 5s, [&] { return s_.writesGo || stop.stop_requested(); });
+        s_.changed.wait_for(lock, 30s, [&] { return s_.writesGo || stop.stop_requested(); });
         s_.writes.push_back(bytes.size());
         written_ += bytes.size() / 2;
         return static_cast<int>(s_.writes.size()) == s_.failWrite ? gaveUp() : Status{};
