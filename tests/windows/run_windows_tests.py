@@ -17,7 +17,7 @@ from wine_support import WinePrefix  # noqa: E402
 
 MODULES = ["player_e2e", "same_output_test", "export_file_test", "file_names_test",
            "practice_options_test", "playback_test", "lsp_session_test",
-           "stalled_server_test"]
+           "stalled_wave_output_test"]
 
 
 def main():
