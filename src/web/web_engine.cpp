@@ -1,6 +1,7 @@
 // The engine of the browser player: the player's own run (runProgramOnBytes)
 // on a score's bytes, with the console and the sound kept in memory, and for
-// the editor the fault's true place and the score map of that one run. The
+// the editor the fault's true place and the score map of that one run (and,
+// when asked, the MIDI file quintora-export writes from that map). The
 // page and quintora.js call these functions; nothing here touches a file, a
 // device or the clock, and nothing reads the compiler's workings.
 //
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "audio/keyboard.h"
@@ -27,6 +29,7 @@
 #include "driver/exit_code.h"
 #include "driver/process_console.h"
 #include "driver/run_program.h"
+#include "midi/midi_file.h"
 #include "score/compiled_score.h"
 #include "tables/sound_tables.h"
 
@@ -69,6 +72,8 @@ namespace {
 // score (status 0): its length in words, the parts and measures as heard
 // (a replayed part or a repeated group is heard again, with the same text),
 // and every note event. Text places are byte offsets in the converted text.
+// The MIDI file (a MIDI run, status 0): its bytes, or when the song is too
+// long for one, why (else an empty text).
 #define QUINTORA_WEB_RUN(X)          \
     X(std::int32_t, status)          \
     X(const std::uint8_t*, console)  \
@@ -88,7 +93,10 @@ namespace {
     X(const WebMeasure*, measures)   \
     X(std::uint32_t, measureCount)   \
     X(const WebNote*, notes)         \
-    X(std::uint32_t, noteCount)
+    X(std::uint32_t, noteCount)      \
+    X(const std::uint8_t*, midi)     \
+    X(std::uint32_t, midiBytes)      \
+    X(const char*, midiError)
 
 #define QUINTORA_WEB_FIELD(type, name) type name{};
 
@@ -115,8 +123,9 @@ static_assert(sizeof(WebMeasure) == 4 * (0 QUINTORA_WEB_MEASURE(QUINTORA_WEB_COU
 static_assert(sizeof(WebNote) == 4 * (0 QUINTORA_WEB_NOTE(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebRun) == 4 * (0 QUINTORA_WEB_RUN(QUINTORA_WEB_COUNT)));
 
-// How far a run goes.
-enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2 };
+// How far a run goes: the check, or with the sound (kept, or dropped for the
+// benchmarks), or with the MIDI file instead of the sound.
+enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2, Midi = 3 };
 
 // The layout as JSON: for each record its size in words and the word of each
 // field ("i" a signed field), then the exit statuses and the run modes.
@@ -146,7 +155,8 @@ std::string layoutJson() {
             ",\"score\":" + code(ExitCode::Score) + ",\"device\":" + code(ExitCode::Device) + "},";
     json += "\"mode\":{\"check\":" + std::to_string(static_cast<int>(RunMode::Check)) +
             ",\"render\":" + std::to_string(static_cast<int>(RunMode::Render)) +
-            ",\"discard\":" + std::to_string(static_cast<int>(RunMode::RenderAndDiscard)) + "}}";
+            ",\"discard\":" + std::to_string(static_cast<int>(RunMode::RenderAndDiscard)) +
+            ",\"midi\":" + std::to_string(static_cast<int>(RunMode::Midi)) + "}}";
     return json;
 }
 
@@ -175,6 +185,8 @@ struct RunStore {
     std::vector<WebPart> parts;
     std::vector<WebMeasure> measures;
     std::vector<WebNote> notes;
+    std::vector<std::uint8_t> midi;
+    std::string midiError;
     std::unique_ptr<MemoryWaveDevice> device;
 };
 
@@ -227,7 +239,8 @@ void keepMap(const ScoreMap& map) {
 }
 
 // The player's run on the bytes, its console into memory and, unless only
-// checking, its sound (kept, or for the benchmarks mixed and dropped).
+// checking, its sound (kept, or for the benchmarks mixed and dropped) or its
+// MIDI file, made from the map of this same compilation.
 int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
     ProgramSetup setup;
     setup.onCompileError = [](const CompileError& error, const TextPosition& position) {
@@ -242,7 +255,15 @@ int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
                          const ScoreMap& map) {
         keepMap(map);
         const std::uint64_t totalWords = map.totalWords();
-        if (mode == RunMode::Check) {
+        if (mode == RunMode::Midi) {
+            Result<std::vector<std::uint8_t>> midi = writeMidiFile(map, score.waveDefinitions);
+            if (midi) {
+                store.midi = std::move(midi.value());
+            } else {
+                store.midiError = midi.error().detail;
+            }
+        }
+        if (mode == RunMode::Check || mode == RunMode::Midi) {
             return Result<RenderOutcome>(RenderOutcome::Finished);
         }
         // The whole sound's room at once, or status 2 before any mixing.
@@ -263,8 +284,8 @@ extern "C" {
 
 // Runs the player on `size` bytes of a score file at `bytes`. `mode` 0 stops
 // after the tables (the editor's checks), 1 renders the sound into memory, 2
-// renders it and keeps nothing (the benchmarks). The result stays valid until
-// the next call.
+// renders it and keeps nothing (the benchmarks), 3 stops after the tables
+// with the MIDI file. The result stays valid until the next call.
 const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t size, int mode) {
     using namespace quintora;
     store = RunStore{};
@@ -276,6 +297,8 @@ const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t siz
         store.parts.clear();
         store.measures.clear();
         store.notes.clear();
+        store.midi.clear();
+        store.midiError.clear();
         run.totalWordsLow = run.totalWordsHigh = 0;
     }
     if (run.status != static_cast<int>(ExitCode::Score)) {
@@ -296,6 +319,9 @@ const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t siz
     run.measureCount = static_cast<std::uint32_t>(store.measures.size());
     run.notes = store.notes.data();
     run.noteCount = static_cast<std::uint32_t>(store.notes.size());
+    run.midi = store.midi.data();
+    run.midiBytes = static_cast<std::uint32_t>(store.midi.size());
+    run.midiError = store.midiError.c_str();
     return &run;
 }
 

@@ -2,7 +2,7 @@
 // example, a table of small scores (faults, line ends, the echo's edges) and
 // a few hundred generated scores, build-web/quintora.js's `render` equals the
 // player's standard output and exit status (quintora on the null output) and
-// quintora-export's WAV data chunk.
+// quintora-export's WAV data chunk, and `midiFile` quintora-export's MIDI file.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,6 +13,7 @@ import {
   exampleFiles,
   launch,
   nativeExport,
+  nativeMidi,
   nativePlay,
   renderInPage,
   root,
@@ -58,6 +59,11 @@ async function compareFiles(files) {
       if (native.status === 0) {
         assert.equal(web.wav, sha256(native.wav), `${name}: WAV file`);
       }
+      const midi = nativeMidi(file);
+      assert.equal(web.midiStatus, midi.status, `${name}: the MIDI run's status`);
+      assert.equal(web.midiError, null, `${name}: no song here is too long for a MIDI file`);
+      assert.equal(web.midiBytes, midi.midi.length, `${name}: MIDI file length`);
+      assert.equal(web.midi, sha256(midi.midi), `${name}: MIDI file bytes`);
     });
   }
 }

@@ -1,15 +1,26 @@
 // The page as a person uses it, in headless chromium: an example plays (the
 // words handed to Web Audio are quintora-export's, the status runs), Esc
 // stops, a typed fault is marked with its message, a shared link opens the
-// same score, a broken link keeps the last text, the WAV download is
-// quintora-export's file, and the folder works opened from the disk too.
+// same score, a broken link keeps the last text, the WAV and MIDI downloads
+// are quintora-export's files, and the folder works opened from the disk too.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
-import { examplesDir, launch, nativeExport, serve, webBuild } from './support.mjs';
+import {
+  exampleFiles,
+  examplesDir,
+  launch,
+  nativeExport,
+  nativeMidi,
+  root,
+  serve,
+  webBuild,
+} from './support.mjs';
 
 let server;
 let browser;
@@ -255,6 +266,75 @@ test('Download WAV gives the bytes of quintora-export', async () => {
   await page.close();
 });
 
+// The file Download MIDI gives for the text in the editor.
+async function downloadedMidi(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-midi')]);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
+}
+
+test('Download MIDI gives the bytes of quintora-export, for every example and generated scores', async () => {
+  const page = await openPage();
+  for (const file of exampleFiles()) {
+    const name = path.basename(file, '.qnt');
+    await chooseExample(page, name);
+    const midi = await downloadedMidi(page);
+    assert.equal(midi.name, `${name}.mid`);
+    const native = nativeMidi(file);
+    assert.equal(native.status, 0, `${name}: quintora-export writes it`);
+    assert.ok(midi.bytes.equals(native.midi), `${name}: the same bytes`);
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-page-midi-'));
+  try {
+    const generator = path.join(root, 'tests', 'support', 'generate_scores.py');
+    const run = spawnSync('python3', [generator, '--seed', '2026', '--count', '6', '--out', dir]);
+    assert.equal(run.status, 0, 'the generator runs');
+    const generated = fs.readdirSync(dir).filter((name) => name.endsWith('.qnt')).sort();
+    assert.ok(generated.length >= 6, 'the generator wrote its scores');
+    for (const name of generated) {
+      // A tab of its own for each: chromium holds back a tab's eleventh download.
+      const tab = await openPage();
+      const text = fs.readFileSync(path.join(dir, name), 'latin1');
+      await tab.evaluate((t) => window.quintoraPage.loadText(t, 'generated'), text);
+      await settled(tab);
+      // The editor's text as the page hands it to the engine, for the native export.
+      const shown = await tab.evaluate(() => window.quintoraPage.view.state.doc.toString());
+      const file = path.join(dir, `shown_${name}`);
+      fs.writeFileSync(file, shown, 'utf8');
+      const midi = await downloadedMidi(tab);
+      const native = nativeMidi(file);
+      assert.equal(native.status, 0, `${name}: quintora-export writes it`);
+      assert.ok(midi.bytes.length > 0 && midi.bytes.equals(native.midi), `${name}: the same bytes`);
+      assert.deepEqual(tab.errors, []);
+      await tab.close();
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a song too long for a MIDI file says so, and a fault stops Download MIDI', async () => {
+  const page = await openPage();
+  // 281,887,200 ticks: more than a MIDI file's delta time can count.
+  const measure = `W:. 0${'$'.repeat(254)} M\n`;
+  const long = `P01 =02 NH\n${measure.repeat(35)}${'R01 '.repeat(140)}`;
+  await page.evaluate((t) => window.quintoraPage.loadText(t, 'long'), long);
+  await settled(page);
+  assert.ok(await page.isEnabled('#download-midi'));
+  await page.click('#download-midi');
+  await page.waitForFunction(() => /MIDI/.test(document.getElementById('message').textContent));
+  assert.equal(
+    await page.textContent('#message'),
+    'No MIDI file: the song lasts 281887200 ticks, more than a MIDI file can count (268435455)',
+  );
+  await page.evaluate(() => window.quintoraPage.loadText('Q 0 2 x 4 M\n', 'faulty'));
+  await settled(page);
+  assert.ok(await page.isDisabled('#download-midi'));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('Open… loads a score file from the disk', async () => {
   const page = await openPage();
   const file = path.join(examplesDir, 'greensleeves.qnt');
@@ -301,7 +381,7 @@ test('a screenshot for the docs', async () => {
   const visitor = await launch();
   try {
     const page = await openPage(server.url, visitor);
-    await page.setViewportSize({ width: 1200, height: 660 });
+    await page.setViewportSize({ width: 1280, height: 660 });
     await chooseExample(page, 'when_the_saints');
     assert.ok(await page.isHidden('#notice'), 'no notice');
     await page.click('#play');

@@ -2,8 +2,8 @@
 // too long for the browser's storage is still checked and says it is not
 // kept while the stored one stays; an example or a file chosen over the
 // person's own text keeps that text one choice away, also after a reload;
-// the WAV download is named after where the text came from; an empty text
-// is checked like any other.
+// the WAV and MIDI downloads are named after where the text came from; an
+// empty text is checked like any other.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -155,19 +155,24 @@ test('an example or a file chosen over the person\'s text keeps that text one ch
   await again.close();
 });
 
-test('the WAV is named after the example while it is unchanged, after an opened file always', async () => {
+test('the WAV and the MIDI file are named after the example while it is unchanged, after an opened file always', async () => {
   const page = await openPage(browser, server.url);
+  // The names of both downloads, WAV and MIDI.
   const downloadName = async () => {
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    return download.suggestedFilename();
+    const names = [];
+    for (const button of ['#download', '#download-midi']) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+      names.push(download.suggestedFilename());
+    }
+    return names.join(' ');
   };
   await chooseExample(page, 'ode_to_joy');
-  assert.equal(await downloadName(), 'ode_to_joy.wav');
+  assert.equal(await downloadName(), 'ode_to_joy.wav ode_to_joy.mid');
   await typeAtEnd(page, '\n/ mine now');
-  assert.equal(await downloadName(), 'score.wav', 'an edited example is the person\'s score');
+  assert.equal(await downloadName(), 'score.wav score.mid', 'an edited example is the person\'s score');
   await openFile(page, 'my_song.qnt', '/ my song\nQ 0 2 4 M');
   await typeAtEnd(page, '\n0 2 4 M');
-  assert.equal(await downloadName(), 'my_song.wav', 'a file keeps its name through edits');
+  assert.equal(await downloadName(), 'my_song.wav my_song.mid', 'a file keeps its name through edits');
   await page.close();
 });
 

@@ -99,6 +99,18 @@ export function nativeExport(score) {
   return { console: run.stdout, status: run.status, wav, data: dataChunk(wav) };
 }
 
+// quintora-export writing `score` as a MIDI file: its standard output,
+// status and the file (empty when none was written).
+export function nativeMidi(score) {
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-web-')), 'out.mid');
+  const run = spawnSync(path.join(nativeBuild, 'quintora-export'), [score, out], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const midi = fs.existsSync(out) ? fs.readFileSync(out) : Buffer.alloc(0);
+  fs.rmSync(path.dirname(out), { recursive: true, force: true });
+  return { console: run.stdout, status: run.status, midi };
+}
+
 // The player itself on `score`, sounding to the null output (at the mixer's
 // speed): its standard output and status.
 export function nativePlay(score) {
@@ -131,17 +143,20 @@ export function exampleFiles() {
 
 // Runs `render` of build-web/quintora.js in the page on each score's bytes and
 // gives back, per score, the console bytes, the status, the sound's length
-// and digest, that of its WAV file and the score map's length.
+// and digest, that of its WAV file and the score map's length; and of
+// `midiFile` on the same bytes the status, the refusal, the file's length
+// and digest.
 export async function renderInPage(page, scores) {
   const inputs = scores.map((bytes) => Buffer.from(bytes).toString('base64'));
   const results = await page.evaluate(async (encoded) => {
-    const { render, wavFile } = await import('./quintora.js');
+    const { midiFile, render, wavFile } = await import('./quintora.js');
     const hex = (buffer) =>
       Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
     const out = [];
     for (const text of encoded) {
       const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
       const r = await render(bytes);
+      const m = await midiFile(bytes);
       let consoleText = '';
       for (const b of r.console) consoleText += String.fromCharCode(b);
       out.push({
@@ -151,6 +166,10 @@ export async function renderInPage(page, scores) {
         totalWords: r.totalWords,
         pcm: hex(await crypto.subtle.digest('SHA-256', r.pcm)),
         wav: r.status === 0 ? hex(await crypto.subtle.digest('SHA-256', wavFile(r.pcm))) : '',
+        midiStatus: m.status,
+        midiError: m.midiError,
+        midiBytes: m.midi.length,
+        midi: hex(await crypto.subtle.digest('SHA-256', m.midi)),
       });
     }
     return out;

@@ -1,10 +1,10 @@
 // The page: an editor that checks the score on every edit, the player's
-// console, Play / Stop, the WAV download and the link that carries the score.
+// console, Play / Stop, the WAV and MIDI downloads and the link that carries the score.
 // All its state is in the Page a start makes, so a test can reach it.
 import { Annotation } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import examples from 'quintora:examples';
-import { check, render, sampleRate, wavFile } from './quintora.js';
+import { check, midiFile, render, sampleRate, wavFile } from './quintora.js';
 import { Player } from './player.js';
 import { linkOf } from './share.js';
 import { LinkOpener } from './link_opening.js';
@@ -89,6 +89,8 @@ export class Page {
     }
     const refused = result.status !== 0;
     this.$('play').disabled = this.$('play-here').disabled = this.$('download').disabled = refused;
+    // The MIDI file needs no sound: only a fault stops it.
+    this.$('download-midi').disabled = result.error !== null;
   }
 
   // Compiles the text at once; a later edit overtakes an earlier check.
@@ -187,6 +189,20 @@ export class Page {
       return;
     }
     saveFile(wavFile(result.pcm), `${this.downloadName()}.wav`, 'audio/wav');
+  }
+
+  // The MIDI file of the text, from the map of one compilation (no sound).
+  async downloadMidi() {
+    const result = await midiFile(bytesOf(this.currentText()));
+    if (result.status !== 0) {
+      this.showChecked(result);
+      return;
+    }
+    if (result.midiError !== null) {
+      this.showMessage(`No MIDI file: ${result.midiError}`, true);
+      return;
+    }
+    saveFile(result.midi, `${this.downloadName()}.mid`, 'audio/midi');
   }
 
   ownInEditor() {
@@ -317,6 +333,7 @@ export class Page {
     $('play-here').addEventListener('click', () => this.play(true));
     $('stop').addEventListener('click', () => this.stop());
     $('download').addEventListener('click', () => this.download());
+    $('download-midi').addEventListener('click', () => this.downloadMidi());
     $('share').addEventListener('click', async () => {
       const link = await this.updateFragment();
       copyLink(link, this.downloadName(), (text, action) => this.showNotice(text, action));

@@ -84,9 +84,10 @@ function readRecords(heap, address, count, record) {
   return list;
 }
 
-// One run of the player on the bytes of a score file; `play` also renders
-// the sound.
-async function run(bytes, play) {
+// One run of the player on the bytes of a score file; `how` is 'check',
+// 'render' (the sound too) or 'midi' (the MIDI file too).
+async function run(bytes, how) {
+  const play = how === 'render';
   if (!(bytes instanceof Uint8Array)) {
     throw new TypeError('quintora: the score must be a Uint8Array of the file\'s bytes');
   }
@@ -96,7 +97,7 @@ async function run(bytes, play) {
   m.HEAPU8.set(bytes, input);
   let address;
   try {
-    address = m._quintoraRun(input, bytes.length, play ? mode.render : mode.check);
+    address = m._quintoraRun(input, bytes.length, mode[how]);
   } finally {
     m._quintoraFree(input);
   }
@@ -126,6 +127,11 @@ async function run(bytes, play) {
     measures: readRecords(heap, r.measures, r.measureCount, measure),
     notes: readRecords(heap, r.notes, r.noteCount, note),
   };
+  if (how === 'midi') {
+    result.midi = heap.slice(r.midi, r.midi + r.midiBytes);
+    const why = cString(heap, r.midiError);
+    result.midiError = why === '' ? null : why;
+  }
   if (result.status === exit.score) {
     result.error = {
       code: r.errorCode,
@@ -156,13 +162,22 @@ export async function engineLayout() {
 
 // Compiles the score and renders its whole sound, as `quintora-export` does.
 export function render(bytes) {
-  return run(bytes, true);
+  return run(bytes, 'render');
 }
 
 // Compiles the score and builds its tables, without rendering the sound: the
 // console, the status, the error and the score's length and parts.
 export function check(bytes) {
-  return run(bytes, false);
+  return run(bytes, 'check');
+}
+
+// The check's run that also writes the score's MIDI file from the map of
+// that one compilation, as `quintora-export SCORE OUT.mid` does: everything
+// check gives, plus `midi` (the file's bytes; empty unless the status is 0
+// and the song fits) and `midiError` (null, or why the song has no MIDI
+// file: it is too long for one).
+export function midiFile(bytes) {
+  return run(bytes, 'midi');
 }
 
 // Words per second of the sound: one word is one stereo sample.

@@ -1,5 +1,5 @@
 // Hands `bytes` to the browser as a download named `name`, of MIME `type`:
-// the WAV of a score and a score's own file both go this way.
+// the WAV and the MIDI file of a score and a score's own file go this way.
 export function saveFile(bytes, name, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
