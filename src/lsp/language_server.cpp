@@ -399,7 +399,8 @@ void LanguageServer::publishDiagnostics(const std::string& uri) {
              {{"start", positionJson(lines.positionOf(found.range.begin, encoding_))},
               {"end", positionJson(lines.positionOf(found.range.end, encoding_))}}},
             {"severity", found.severity == Severity::Error ? 1 : 2},
-            {"code", found.code},
+            {"code", found.severity == Severity::Error ? json(found.code)
+                                                       : json("W" + std::to_string(found.code))},
             {"source", "quintora"},
             {"message", message},
         });
