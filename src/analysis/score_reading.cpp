@@ -30,7 +30,16 @@ void ScoreReading::readJumped(std::size_t) {
     repeatOpen_ = true;  // the reader is back inside the group
 }
 
-void ScoreReading::noteRead(std::uint8_t, std::span<const NoteEntry>, TextBytes text) {
+void ScoreReading::noteRead(std::uint8_t, std::span<const NoteEntry> entries, TextBytes text) {
+    bool sounds = false;
+    for (const NoteEntry& entry : entries) {
+        sounds = sounds || noteClass(entry.code) != NoteClass::Rest;
+    }
+    if (!sounds && text_[text.from] != '$') {
+        warn(8, text,
+             "this note sounds nothing: on a fixed pitch \"%\", \"##\" and \"&&\" make it a rest",
+             "write fixed pitches without accidentals, or a rest as $");
+    }
     if (!lengthEverSet_ && !lengthWarned_) {
         lengthWarned_ = true;  // the first note tells for all
         warn(4, text, "no length letter was written before this note: it lasts a single tick",
@@ -83,10 +92,6 @@ void ScoreReading::partClosed(std::uint32_t, std::size_t) {}
 void ScoreReading::referenceRead(TextBytes, std::uint8_t, std::uint32_t) {}
 
 void ScoreReading::barLine() {
-    if (voiceChosen_ && !voiceHasNote_) {
-        warn(8, voiceToken_, "this voice gets no note before the next bar line: it sounds nothing",
-             "write its notes after it, or remove it");
-    }
     voiceChosen_ = false;
     keyPending_ = false;
 }
@@ -99,11 +104,9 @@ void ScoreReading::tokenRead(std::uint8_t first, TextBytes text, std::uint8_t vo
         lengthEverSet_ = true;
         voiceHasLength_ = true;
     } else if (first == 'V') {
-        barLine();  // what the voice before it got is settled
         voiceChosen_ = true;
         voiceHasLength_ = false;
         voiceHasNote_ = false;
-        voiceToken_ = text;
     } else if (first == 'M') {
         barLine();
     } else if (first == 'P' || first == 'R') {

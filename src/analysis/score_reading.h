@@ -70,7 +70,6 @@ private:
     bool voiceChosen_ = false;     // a "V" chose the voice in this measure
     bool voiceHasLength_ = false;  // a length letter since that "V"
     bool voiceHasNote_ = false;    // a note or rest since that "V"
-    TextBytes voiceToken_;         // that "V"
     bool keyPending_ = false;      // a "K" in this measure
     TextBytes keyToken_;
 };

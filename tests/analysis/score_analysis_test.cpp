@@ -128,7 +128,7 @@ TEST(ScoreAnalysisTest, WarnsOfTheTrapsAtTheirTokens) {
         {"Q 0 NI", 6, 4, 6},
         {"Q 0 Z1", 6, 4, 6},
         {"K2# Q 1 2 3 M", 7, 0, 3},  // the key waits for the bar line
-        {"Q 0 V2 M", 8, 4, 6},       // voice 2 sounds nothing
+        {"_ Q 5' 5% * M", 8, 7, 9},  // a fixed pitch with "%" is a rest
         {"Q (1(2')13)2", 9, 4, 5},   // groups do not nest
         // CR LF: the range is in the editor's bytes.
         {"Q 0\r\n2 =A0", 6, 7, 10},
