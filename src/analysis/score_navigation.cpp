@@ -112,8 +112,9 @@ std::vector<ByteRange> referencesAt(const ScoreAnalysis& analysis, std::string_v
             found.push_back(rangeOf(token->from, token->to));
         }
     }
+    std::set<std::uint32_t> told;  // a reference in a repeat group is read on every pass
     for (const MapReference& reference : analysis.map->references()) {
-        if (reference.target == *target) {
+        if (reference.target == *target && told.insert(reference.text.from.byte).second) {
             found.push_back(rangeOf(reference.text.from.byte, reference.text.to.byte));
         }
     }

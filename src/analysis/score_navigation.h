@@ -19,7 +19,7 @@ std::optional<ByteRange> definitionAt(const ScoreAnalysis& analysis, std::string
                                       std::size_t offset);
 
 // From a "P" with an id, or from one of its "R"s, to every "R" that replays
-// that part; with `declaration` its "P" first.
+// that part, each place once; with `declaration` its "P" first.
 std::vector<ByteRange> referencesAt(const ScoreAnalysis& analysis, std::string_view text,
                                     std::size_t offset, bool declaration);
 
