@@ -219,6 +219,9 @@ std::string commandText(char command, std::string_view argument) {
         case ')':
             text = "end of a repeat group: it plays " + std::to_string(digit + 1) + " times in all";
             break;
+        case '$':
+            text = "a rest: silence for the length in force";
+            break;
         case 'O':
             text = "options " + std::to_string(digit);
             break;

@@ -91,6 +91,15 @@ void ScoreReading::partClosed(std::uint32_t, std::size_t) {}
 
 void ScoreReading::referenceRead(TextBytes, std::uint8_t, std::uint32_t) {}
 
+std::uint8_t ScoreReading::argumentByte(TextBytes token, std::size_t index) const {
+    for (std::size_t at = token.from + 1; at < token.to; ++at) {
+        if (text_[at] != '\n' && index-- == 0) {
+            return text_[at];
+        }
+    }
+    return 0;
+}
+
 void ScoreReading::barLine() {
     voiceChosen_ = false;
     keyPending_ = false;
@@ -126,11 +135,30 @@ void ScoreReading::tokenRead(std::uint8_t first, TextBytes text, std::uint8_t vo
         repeatOpen_ = true;
     } else if (first == ')') {
         repeatOpen_ = false;
-    } else if (isPartSetting(first) && partHasNotes_ && !afterReference_) {
+    } else if (first == 'J') {
+        const std::uint8_t wave = argumentByte(text, 0);
+        if (wave >= 'A' && wave <= 'E') {
+            TextBytes& earlier = waveDefinitions_[static_cast<std::size_t>(wave - 'A')];
+            if (earlier.to > 0 && earlier.from != text.from) {
+                warn(10, earlier,
+                     std::string("waveform ") + static_cast<char>(wave) +
+                         " is defined again later: the last definition sounds, in every part",
+                     "define each waveform once; for another sound use another waveform");
+            }
+            earlier = text;
+        }
+    }
+    if (isPartSetting(first) && partHasNotes_ && !afterReference_) {
         warn(6, text,
              "a part setting counts for the whole part, the notes before it included: the "
              "last one written before the part ends wins",
              "start a new part for it: P, then the setting");
+    }
+    const std::uint8_t low = first == '=' ? argumentByte(text, 1) : 0;
+    if ((low >= '0' && low <= '9' && (low - '0') % 2 == 1) ||
+        (low >= 'A' && low <= 'F' && (low - 'A') % 2 == 1)) {
+        warn(11, text, "an odd tempo value sounds like the even value below it",
+             "write the even value: =A0 for =A1");
     }
 }
 

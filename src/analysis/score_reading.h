@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -56,6 +57,8 @@ public:
 private:
     void warn(int code, TextBytes text, std::string message, std::string hint);
     void barLine();
+    // The `index`th byte of a token's argument, line breaks skipped; 0 past it.
+    std::uint8_t argumentByte(TextBytes token, std::size_t index) const;
 
     std::span<const std::uint8_t> text_;
     std::vector<ReadToken> tokens_;
@@ -72,6 +75,7 @@ private:
     bool voiceHasNote_ = false;    // a note or rest since that "V"
     bool keyPending_ = false;      // a "K" in this measure
     TextBytes keyToken_;
+    std::array<TextBytes, 5> waveDefinitions_{};  // the latest "J" of each waveform
 };
 
 }  // namespace quintora

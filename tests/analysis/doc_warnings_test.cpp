@@ -92,7 +92,8 @@ TEST(DocWarningsTest, TheReferencesScoresWarnAsTheySay) {
     // The list of warnings shows each as a score, but W1: a score whose bar
     // label swallows its ")" is refused by the docs checker, so that one is
     // shown as text.
-    EXPECT_EQ(shown, (std::set<std::string>{"W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9"}));
+    EXPECT_EQ(shown, (std::set<std::string>{"W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9", "W10",
+                                            "W11"}));
 }
 
 }  // namespace

@@ -156,6 +156,7 @@ TEST(HoverTest, ACommandSaysWhatItDoesWithItsArgument) {
         {"NI Q 0", 0, 0, 2, "the beat is a eighth note"},
         {"Q (0 M )2", 8, 7, 9, "plays 3 times in all"},
         {"Q 0 M12 1", 5, 4, 7, "bar line with the label `12`"},
+        {"Q 0 $ 1", 4, 4, 5, "a rest"},
         {"=\nA0 Q 0", 0, 0, 4, "**=A0**"},  // the argument on the next line
     };
     for (const CommandCase& c : cases) {

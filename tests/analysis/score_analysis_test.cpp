@@ -127,9 +127,11 @@ TEST(ScoreAnalysisTest, WarnsOfTheTrapsAtTheirTokens) {
         {"Q 0 V2 YB 1 M", 6, 7, 9},        // so does a waveform
         {"Q 0 NI", 6, 4, 6},
         {"Q 0 Z1", 6, 4, 6},
-        {"K2# Q 1 2 3 M", 7, 0, 3},  // the key waits for the bar line
-        {"_ Q 5' 5% * M", 8, 7, 9},  // a fixed pitch with "%" is a rest
-        {"Q (1(2')13)2", 9, 4, 5},   // groups do not nest
+        {"K2# Q 1 2 3 M", 7, 0, 3},                    // the key waits for the bar line
+        {"_ Q 5' 5% * M", 8, 7, 9},                    // a fixed pitch with "%" is a rest
+        {"Q (1(2')13)2", 9, 4, 5},                     // groups do not nest
+        {"JASF0000000F JAS0F000000F Q 0", 10, 0, 12},  // the first A is never heard
+        {"=A1 Q 0", 11, 0, 3},                         // sounds as =A0
         // CR LF: the range is in the editor's bytes.
         {"Q 0\r\n2 =A0", 6, 7, 10},
     };
