@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/command_text.h"
 #include "analysis/score_time.h"
 #include "analysis/text_conversion.h"
 
@@ -142,6 +143,24 @@ std::optional<HoverText> hoverAt(const ScoreAnalysis& analysis, std::string_view
             return HoverText{
                 range,
                 noteHover(map, note, text.substr(range.begin, range.end - range.begin), passes)};
+        }
+    }
+    const std::vector<std::uint8_t>& bytes = conversion.scoreText();
+    for (const ReadToken& token : analysis.tokens) {
+        if (token.text.from <= at && at < token.text.to) {
+            std::string argument;
+            for (std::size_t i = token.text.from + 1; i < token.text.to; ++i) {
+                if (bytes[i] != '\n') {
+                    argument += static_cast<char>(bytes[i]);
+                }
+            }
+            std::string markdown = commandText(static_cast<char>(token.first), argument);
+            if (markdown.empty()) {
+                return std::nullopt;
+            }
+            return HoverText{
+                {conversion.original(token.text.from), conversion.original(token.text.to)},
+                std::move(markdown)};
         }
     }
     return std::nullopt;

@@ -20,7 +20,8 @@ struct HoverText {
 // its name with octave, semitone, frequency, length (note value and
 // milliseconds), voice, measure and label, and when it is heard; for a
 // reference the span and length of the part it replays and of the replay.
-// None elsewhere, and for a score with a fault (it has no map).
+// For a command, what it does with its argument, over the command and its
+// argument. None elsewhere, and for a score with a fault (it has no map).
 std::optional<HoverText> hoverAt(const ScoreAnalysis& analysis, std::string_view text,
                                  std::size_t offset);
 

@@ -37,8 +37,20 @@ ScoreAnalysis analyzeScore(std::string_view text) {
     const std::vector<std::uint8_t>& scoreText = conversion.scoreText();
     ScoreAnalysis analysis;
     try {
-        MappedScore mapped = compileScoreWithMap(scoreText);
+        ScoreReading reading(scoreText);
+        MappedScore mapped = compileScoreWithMap(scoreText, &reading);
         analysis.map = std::move(mapped.map);
+        for (const ScoreWarning& warning : reading.warnings()) {
+            ScoreDiagnostic diagnostic;
+            diagnostic.range = {conversion.original(warning.text.from),
+                                conversion.original(warning.text.to)};
+            diagnostic.severity = Severity::Warning;
+            diagnostic.code = warning.code;
+            diagnostic.message = warning.message;
+            diagnostic.hint = warning.hint;
+            analysis.diagnostics.push_back(std::move(diagnostic));
+        }
+        analysis.tokens = reading.tokens();
     } catch (const CompileError& error) {
         const std::span<const std::uint8_t> file(scoreText.data(), scoreText.size() - 2);
         // The byte read last is the fault, as the player's caret shows it. At
@@ -64,9 +76,6 @@ ScoreAnalysis analyzeScore(std::string_view text) {
         diagnostic.hint = errorHint(file, begin == end ? file.size() : begin, error.code);
         analysis.diagnostics.push_back(std::move(diagnostic));
     }
-    // Warnings (a voice longer than its measure, a part never replayed, ...)
-    // are to come from `analysis.map`, the score map of the same
-    // compilation, appended here; a score with a fault has no map.
     return analysis;
 }
 

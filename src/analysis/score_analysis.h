@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/score_reading.h"
 #include "compiler/score_map.h"
 
 namespace quintora {
@@ -24,18 +25,22 @@ enum class Severity { Error, Warning };
 struct ScoreDiagnostic {
     ByteRange range;
     Severity severity = Severity::Error;
-    int code = 0;         // the compile error's number, as the player prints it
+    int code = 0;         // the compile error's number, as the player prints it; for a
+                          // warning its own number, shown as "W<code>"
     std::string message;  // what is wrong, the player's description
     std::string hint;     // how to put it right; empty when no hint helps
 };
 
-// What one look at a snapshot of the text found. The compile error comes
-// first; warnings from the score map are to follow it.
+// What one look at a snapshot of the text found: the compile error, or the
+// warnings (traps that compile but rarely do what was meant).
 struct ScoreAnalysis {
     std::vector<ScoreDiagnostic> diagnostics;
     // The score map of the same compilation; none when the score has a fault.
     // Its text places are in the converted text (TextConversion).
     std::shared_ptr<const ScoreMap> map;
+    // Every token the compiler read, once, in text order (converted text);
+    // empty when the score has a fault.
+    std::vector<ReadToken> tokens;
 };
 
 // Compiles `text` (a file's bytes as an editor holds them) exactly as the

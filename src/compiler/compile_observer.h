@@ -61,6 +61,16 @@ public:
     // "R" with `id` at `text` found the header `target`; the reference is
     // the part that the next partClosed closes.
     virtual void referenceRead(TextBytes text, std::uint8_t id, std::uint32_t target) = 0;
+
+    // Any token was read whole: a command with its arguments ("M" with its
+    // label, ")" with its digit, before it jumps) or a note, starting with
+    // the byte `first`; `voice` (0..4) is the voice selected after it. For
+    // an editor that explains commands; the map needs none of it.
+    virtual void tokenRead(std::uint8_t first, TextBytes text, std::uint8_t voice) {
+        (void)first;
+        (void)text;
+        (void)voice;
+    }
 };
 
 }  // namespace quintora

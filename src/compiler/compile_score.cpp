@@ -29,6 +29,9 @@ void closeRepeat(Compilation& c) {
     if (state.repeatCount == -1) {
         state.repeatCount = passes;
     }
+    if (c.observer != nullptr) {
+        c.observer->tokenRead(')', {c.marks.tokenStart, c.reader.readPos}, state.currentVoice);
+    }
     if (state.repeatCount != 0) {
         --state.repeatCount;
         c.reader.readPos = state.repeatStart;
@@ -347,6 +350,9 @@ void Compilation::run() {
         // After a jump back the token read last lies ahead; its end is no
         // end of what comes next.
         if (observer != nullptr && reader.readPos > marks.tokenStart) {
+            if (ch != ')') {  // told before its jump
+                observer->tokenRead(ch, {marks.tokenStart, reader.readPos}, state.currentVoice);
+            }
             marks.lastStart = marks.tokenStart;
             marks.lastRead = reader.readPos;
         }

@@ -332,13 +332,79 @@ ScoreMap ScoreMapBuilder::finish() {
     return std::move(map_);
 }
 
-MappedScore compileScoreWithMap(std::span<const std::uint8_t> scoreText) {
+namespace {
+
+// Tells two observers the same, in order.
+class BothObservers final : public CompileObserver {
+public:
+    BothObservers(CompileObserver& first, CompileObserver& second)
+        : first_(first), second_(second) {}
+
+    void partOpened(std::size_t at) override {
+        first_.partOpened(at);
+        second_.partOpened(at);
+    }
+
+    void measureOpened(std::size_t at) override {
+        first_.measureOpened(at);
+        second_.measureOpened(at);
+    }
+
+    void repeatOpened(std::size_t at) override {
+        first_.repeatOpened(at);
+        second_.repeatOpened(at);
+    }
+
+    void readJumped(std::size_t to) override {
+        first_.readJumped(to);
+        second_.readJumped(to);
+    }
+
+    void noteRead(std::uint8_t voice, std::span<const NoteEntry> entries, TextBytes text) override {
+        first_.noteRead(voice, entries, text);
+        second_.noteRead(voice, entries, text);
+    }
+
+    void measureBuilt(const FlushedMeasure& measure) override {
+        first_.measureBuilt(measure);
+        second_.measureBuilt(measure);
+    }
+
+    void labelRead(TextBytes text) override {
+        first_.labelRead(text);
+        second_.labelRead(text);
+    }
+
+    void partClosed(std::uint32_t header, std::size_t textEnd) override {
+        first_.partClosed(header, textEnd);
+        second_.partClosed(header, textEnd);
+    }
+
+    void referenceRead(TextBytes text, std::uint8_t id, std::uint32_t target) override {
+        first_.referenceRead(text, id, target);
+        second_.referenceRead(text, id, target);
+    }
+
+    void tokenRead(std::uint8_t first, TextBytes text, std::uint8_t voice) override {
+        first_.tokenRead(first, text, voice);
+        second_.tokenRead(first, text, voice);
+    }
+
+private:
+    CompileObserver& first_;
+    CompileObserver& second_;
+};
+
+}  // namespace
+
+MappedScore compileScoreWithMap(std::span<const std::uint8_t> scoreText, CompileObserver* also) {
     MappedScore mapped;
     mapped.score = std::make_unique<CompiledScore>();
     auto compilation = std::make_unique<Compilation>(scoreText, *mapped.score);
     // On the heap: it holds a voice buffer's worth of entries per voice.
     auto builder = std::make_unique<ScoreMapBuilder>(scoreText, mapped.score->arena);
-    compilation->observer = builder.get();
+    BothObservers both(*builder, also != nullptr ? *also : *builder);
+    compilation->observer = also != nullptr ? static_cast<CompileObserver*>(&both) : builder.get();
     compilation->run();
     mapped.map = std::make_unique<ScoreMap>(builder->finish());
     return mapped;

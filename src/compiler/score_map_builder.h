@@ -79,8 +79,10 @@ struct MappedScore {
     std::unique_ptr<ScoreMap> map;
 };
 
-// Compiles a score text as compileScore does and builds its map on the way.
-// Throws CompileError at the first fault, or std::bad_alloc.
-MappedScore compileScoreWithMap(std::span<const std::uint8_t> scoreText);
+// Compiles a score text as compileScore does and builds its map on the way;
+// `also`, when given, is told all the observer is told, after the map's
+// builder. Throws CompileError at the first fault, or std::bad_alloc.
+MappedScore compileScoreWithMap(std::span<const std::uint8_t> scoreText,
+                                CompileObserver* also = nullptr);
 
 }  // namespace quintora

@@ -6,6 +6,7 @@
 
 #include "analysis/hover_text.h"
 #include "analysis/score_analysis.h"
+#include "analysis/score_navigation.h"
 #include "analysis/score_outline.h"
 
 namespace quintora {
@@ -105,7 +106,7 @@ const char* encodingName(PositionEncoding encoding) {
 LanguageServer::LanguageServer(Log log) : log_(std::move(log)) {}
 
 std::span<const LanguageServer::Method> LanguageServer::methods() {
-    static constexpr std::array<Method, 9> table{{
+    static constexpr std::array<Method, 14> table{{
         {"initialize", &LanguageServer::initialize},
         {"initialized", &LanguageServer::initialized},
         {"shutdown", &LanguageServer::shutdown},
@@ -115,6 +116,11 @@ std::span<const LanguageServer::Method> LanguageServer::methods() {
         {"textDocument/didClose", &LanguageServer::didClose},
         {"textDocument/hover", &LanguageServer::hover},
         {"textDocument/documentSymbol", &LanguageServer::documentSymbol},
+        {"textDocument/completion", &LanguageServer::completion},
+        {"textDocument/definition", &LanguageServer::definition},
+        {"textDocument/references", &LanguageServer::references},
+        {"textDocument/foldingRange", &LanguageServer::foldingRange},
+        {"textDocument/inlayHint", &LanguageServer::inlayHint},
     }};
     return table;
 }
@@ -248,6 +254,11 @@ json LanguageServer::initialize(const json& params) {
              {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
              {"hoverProvider", true},
              {"documentSymbolProvider", true},
+             {"completionProvider", {{"triggerCharacters", json::array()}}},
+             {"definitionProvider", true},
+             {"referencesProvider", true},
+             {"foldingRangeProvider", true},
+             {"inlayHintProvider", true},
          }},
         {"serverInfo", {{"name", "quintora-lsp"}, {"version", QUINTORA_VERSION}}},
     };
@@ -383,6 +394,111 @@ json LanguageServer::documentSymbol(const json& params) {
     return symbols;
 }
 
+namespace {
+
+json rangeJson(const LineIndex& lines, ByteRange range, PositionEncoding encoding) {
+    return {{"start", positionJson(lines.positionOf(range.begin, encoding))},
+            {"end", positionJson(lines.positionOf(range.end, encoding))}};
+}
+
+}  // namespace
+
+// textDocument/completion: {textDocument, position} -> CompletionItem[]. Each
+// item replaces the character just typed, or is written at the place.
+json LanguageServer::completion(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    const std::size_t offset = lines.offsetOf(positionOf(member(params, "position")), encoding_);
+    // The character just typed, if any, is the one completed: commands and
+    // degrees are one character.
+    const bool typed = offset > 0 && offset <= document.text.size() &&
+                       document.text[offset - 1] != ' ' && document.text[offset - 1] != '\n';
+    const std::size_t begin = typed ? offset - 1 : offset;
+    const json range = rangeJson(lines, {begin, offset}, encoding_);
+    json items = json::array();
+    for (const CompletionOffer& offer : completionsAt(document.analysis, document.text, offset)) {
+        // The protocol's CompletionItemKind: 14 Keyword, 12 Value, 15 Snippet.
+        const int kind = offer.kind == CompletionKind::Command  ? 14
+                         : offer.kind == CompletionKind::Degree ? 12
+                                                                : 15;
+        json item = {{"label", offer.label},
+                     {"kind", kind},
+                     {"detail", offer.detail},
+                     {"documentation", offer.documentation},
+                     {"textEdit", {{"range", range}, {"newText", offer.insert}}}};
+        if (offer.kind == CompletionKind::Skeleton) {
+            item["insertTextFormat"] = 2;  // a snippet
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// textDocument/definition: {textDocument, position} -> Location or null
+json LanguageServer::definition(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    const std::size_t offset = lines.offsetOf(positionOf(member(params, "position")), encoding_);
+    const std::optional<ByteRange> found = definitionAt(document.analysis, document.text, offset);
+    if (!found) {
+        return nullptr;
+    }
+    return {{"uri", stringMember(member(params, "textDocument"), "uri")},
+            {"range", rangeJson(lines, *found, encoding_)}};
+}
+
+// textDocument/references: {textDocument, position, context: {includeDeclaration}}
+json LanguageServer::references(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    const std::size_t offset = lines.offsetOf(positionOf(member(params, "position")), encoding_);
+    bool declaration = false;
+    if (params.contains("context") && params["context"].is_object() &&
+        params["context"].contains("includeDeclaration") &&
+        params["context"]["includeDeclaration"].is_boolean()) {
+        declaration = params["context"]["includeDeclaration"].get<bool>();
+    }
+    const std::string uri = stringMember(member(params, "textDocument"), "uri");
+    json locations = json::array();
+    for (const ByteRange& range :
+         referencesAt(document.analysis, document.text, offset, declaration)) {
+        locations.push_back({{"uri", uri}, {"range", rangeJson(lines, range, encoding_)}});
+    }
+    return locations;
+}
+
+// textDocument/foldingRange: {textDocument} -> FoldingRange[], one per part
+json LanguageServer::foldingRange(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    json folds = json::array();
+    for (const ByteRange& fold : partFolds(document.analysis, document.text)) {
+        folds.push_back({{"startLine", lines.positionOf(fold.begin, encoding_).line},
+                         {"endLine", lines.positionOf(fold.end, encoding_).line},
+                         {"kind", "region"}});
+    }
+    return folds;
+}
+
+// textDocument/inlayHint: {textDocument, range} -> InlayHint[]: note names
+json LanguageServer::inlayHint(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    std::size_t from = 0;
+    std::size_t to = document.text.size();
+    if (params.contains("range")) {
+        from = lines.offsetOf(positionOf(member(params["range"], "start")), encoding_);
+        to = lines.offsetOf(positionOf(member(params["range"], "end")), encoding_);
+    }
+    json hints = json::array();
+    for (const NoteLabel& label : noteLabels(document.analysis, document.text, from, to)) {
+        hints.push_back({{"position", positionJson(lines.positionOf(label.at, encoding_))},
+                         {"label", label.name},
+                         {"paddingLeft", true}});
+    }
+    return hints;
+}
+
 void LanguageServer::publishDiagnostics(const std::string& uri) {
     Document& document = documents_.at(uri);
     document.analysis = analyzeScore(document.text);
@@ -399,7 +515,8 @@ void LanguageServer::publishDiagnostics(const std::string& uri) {
              {{"start", positionJson(lines.positionOf(found.range.begin, encoding_))},
               {"end", positionJson(lines.positionOf(found.range.end, encoding_))}}},
             {"severity", found.severity == Severity::Error ? 1 : 2},
-            {"code", found.code},
+            {"code", found.severity == Severity::Error ? json(found.code)
+                                                       : json("W" + std::to_string(found.code))},
             {"source", "quintora"},
             {"message", message},
         });

@@ -68,6 +68,11 @@ private:
     nlohmann::json didClose(const nlohmann::json& params);
     nlohmann::json hover(const nlohmann::json& params);
     nlohmann::json documentSymbol(const nlohmann::json& params);
+    nlohmann::json completion(const nlohmann::json& params);
+    nlohmann::json definition(const nlohmann::json& params);
+    nlohmann::json references(const nlohmann::json& params);
+    nlohmann::json foldingRange(const nlohmann::json& params);
+    nlohmann::json inlayHint(const nlohmann::json& params);
 
     // Analyses the document and publishes what was found.
     void publishDiagnostics(const std::string& uri);

@@ -73,7 +73,8 @@ TEST(HoverTest, OnAReferenceAndElsewhere) {
         EXPECT_NE(hover->markdown.find(said), std::string::npos) << said << " in\n"
                                                                  << hover->markdown;
     }
-    for (const std::size_t nowhere : {at(score, "=C0"), at(score, "M1"), score.size() + 5}) {
+    // Between tokens and past the end there is nothing to tell.
+    for (const std::size_t nowhere : {at(score, " Q"), at(score, "\r\n"), score.size() + 5}) {
         EXPECT_FALSE(hoverAt(analysis, score, nowhere)) << nowhere;
     }
     // A score with a fault has no map, and so no hover.
@@ -116,6 +117,57 @@ TEST(ScoreTimeTest, LengthNames) {
     EXPECT_EQ(noteName(38, 0), "C\u266F4/D\u266D4");
     EXPECT_EQ(noteName(38, '#'), "C\u266F4");
     EXPECT_EQ(noteName(46, '&'), "A4");
+}
+
+}  // namespace
+}  // namespace quintora
+
+namespace quintora {
+namespace {
+
+struct CommandCase {
+    std::string text;
+    std::size_t offset;  // where the pointer rests
+    std::size_t begin;   // the command and its argument
+    std::size_t end;
+    std::string says;  // a part of the hover text
+};
+
+// A command explains what it does with its argument, over its whole token
+// (a line break inside it included).
+TEST(HoverTest, ACommandSaysWhatItDoesWithItsArgument) {
+    const std::vector<CommandCase> cases = {
+        {"=A0 Q 0", 1, 0, 3, "**=A0**: tempo A0: 103 beats a minute"},
+        {"=C0 Q 0", 0, 0, 3, "86 beats a minute"},
+        {"Q 0 V2 Q 1", 5, 4, 6, "**V2**: voice 2"},
+        {"K3# M Q 0", 2, 0, 3, "A major / F# minor, F# C# G#"},
+        {"K2& M Q 0", 0, 0, 3, "B& major / G minor, B& E&"},
+        {"JASF0000000F Q 0", 3, 0, 12, "harmonics 1 to 8 of strengths F0000000, level F"},
+        {"JER0001B4008 Q 0", 0, 0, 12, "noise, seed 0001, taps B400, level 8"},
+        {"YC Q 0", 1, 0, 2, "waveform C for the current voice"},
+        {"Z3 Q 0", 0, 0, 2, "voice layout 3"},
+        {"<5 Q 0", 0, 0, 2, "down by 5 semitones"},
+        {">7 Q 0", 1, 0, 2, "up by 7 semitones"},
+        {"Q 0 U+2 1", 5, 4, 7, "up by 2 scale steps"},
+        {"Q 0 U3 1", 4, 4, 6, "down by 3 scale steps"},
+        {"P01 Q 0", 1, 0, 3, "**P01**: starts part 01"},
+        {"Q. 0", 0, 0, 2, "dotted quarter note, 72 ticks"},
+        {"I: 0", 0, 0, 2, "eighth triplet note, 16 ticks"},
+        {"NI Q 0", 0, 0, 2, "the beat is a eighth note"},
+        {"Q (0 M )2", 8, 7, 9, "plays 3 times in all"},
+        {"Q 0 M12 1", 5, 4, 7, "bar line with the label `12`"},
+        {"Q 0 $ 1", 4, 4, 5, "a rest"},
+        {"=\nA0 Q 0", 0, 0, 4, "**=A0**"},  // the argument on the next line
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ScoreAnalysis analysis = analyzeScore(c.text);
+        const std::optional<HoverText> hover = hoverAt(analysis, c.text, c.offset);
+        ASSERT_TRUE(hover.has_value());
+        EXPECT_EQ(hover->range.begin, c.begin);
+        EXPECT_EQ(hover->range.end, c.end);
+        EXPECT_NE(hover->markdown.find(c.says), std::string::npos) << hover->markdown;
+    }
 }
 
 }  // namespace

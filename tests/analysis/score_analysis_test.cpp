@@ -66,7 +66,9 @@ TEST(ScoreAnalysisTest, FaultAtItsByteWithCodeAndHint) {
 }
 
 TEST(ScoreAnalysisTest, ACleanScoreHasNoDiagnostic) {
-    for (const char* text : {"", "Q 0 2 4 V2 -7 M", "/ only a comment\n", "Q 0\x1Ax"}) {
+    for (const char* text :
+         {"", "Q 0 2 4 V2 Q -7 M", "/ only a comment\n", "Q 0\x1Ax", "K2# M Q 1 M",
+          "P01 Q 0 M R01 =A0 YC P Q 1", "Q (0 2 M )1", "=A0 NI YB Z1 Q 0 M4 / comment"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(analyzeScore(text).diagnostics.empty());
     }
@@ -101,6 +103,63 @@ TEST(ScoreAnalysisTest, AgreesWithThePlayersTruePosition) {
         EXPECT_EQ(line, position.line);
         EXPECT_EQ(static_cast<std::int64_t>(found.range.begin - lineStart) + 1, position.column);
     }
+}
+
+struct WarningCase {
+    std::string text;
+    int code;
+    std::size_t begin;  // bytes of the editor's text
+    std::size_t end;
+};
+
+// Each trap of the language, with the range its warning covers. A warning
+// never stops the score from compiling: the map is there.
+TEST(ScoreAnalysisTest, WarnsOfTheTrapsAtTheirTokens) {
+    const std::vector<WarningCase> cases = {
+        {"Q (0 2 M)1", 1, 8, 10},          // ")1" is the bar's label
+        {"Q 0 M(1 2", 1, 5, 7},            // "(1" too
+        {"Q 0 M4/comment", 2, 5, 14},      // the comment is a label
+        {"Q 0 2 4 V2 -7 M", 3, 11, 13},    // voice 2 goes on with voice 1's length
+        {"Q 0 V2 I 1 V3 2 M", 3, 14, 15},  // voice 3 with voice 2's eighth
+        {"0 2 4", 4, 0, 1},                // no length at all: one tick
+        {"P01 Q 0 2 R01 4 5", 5, 14, 15},  // lost after R
+        {"Q 0 2 =A0 4 M", 6, 6, 9},        // the tempo counts for the 0 and 2 too
+        {"Q 0 V2 YB 1 M", 6, 7, 9},        // so does a waveform
+        {"Q 0 NI", 6, 4, 6},
+        {"Q 0 Z1", 6, 4, 6},
+        {"K2# Q 1 2 3 M", 7, 0, 3},                    // the key waits for the bar line
+        {"_ Q 5' 5% * M", 8, 7, 9},                    // a fixed pitch with "%" is a rest
+        {"Q (1(2')13)2", 9, 4, 5},                     // groups do not nest
+        {"JASF0000000F JAS0F000000F Q 0", 10, 0, 12},  // the first A is never heard
+        {"=A1 Q 0", 11, 0, 3},                         // sounds as =A0
+        // CR LF: the range is in the editor's bytes.
+        {"Q 0\r\n2 =A0", 6, 7, 10},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ScoreAnalysis analysis = analyzeScore(c.text);
+        EXPECT_NE(analysis.map, nullptr);
+        bool seen = false;
+        for (const ScoreDiagnostic& found : analysis.diagnostics) {
+            EXPECT_EQ(found.severity, Severity::Warning);
+            EXPECT_FALSE(found.message.empty());
+            EXPECT_FALSE(found.hint.empty());
+            if (found.code == c.code) {
+                EXPECT_FALSE(seen) << "twice";
+                seen = true;
+                EXPECT_EQ(found.range.begin, c.begin);
+                EXPECT_EQ(found.range.end, c.end);
+            }
+        }
+        EXPECT_TRUE(seen) << "no W" << c.code;
+    }
+}
+
+// A repeat group reads its text on every pass; a trap in it is told once.
+TEST(ScoreAnalysisTest, AWarningInARepeatGroupIsToldOnce) {
+    const ScoreAnalysis analysis = analyzeScore("Q (0 =A0 2 M )3");
+    ASSERT_EQ(analysis.diagnostics.size(), 1u);
+    EXPECT_EQ(analysis.diagnostics[0].code, 6);
 }
 
 TEST(ScoreAnalysisTest, OriginalOffsetUndoesTheConversion) {

@@ -273,3 +273,62 @@ TEST(ScoreMap, TotalIsWhatTheMixerRenders) {
 
 }  // namespace
 }  // namespace quintora
+
+namespace quintora {
+namespace {
+
+// Records every token the compiler tells of, as written, with the voice after it.
+class TokenRecorder final : public CompileObserver {
+public:
+    explicit TokenRecorder(std::span<const std::uint8_t> text) : text_(text) {}
+
+    void partOpened(std::size_t) override {}
+
+    void measureOpened(std::size_t) override {}
+
+    void repeatOpened(std::size_t) override {}
+
+    void readJumped(std::size_t) override { tokens.push_back("<jump>"); }
+
+    void noteRead(std::uint8_t, std::span<const NoteEntry>, TextBytes) override {}
+
+    void measureBuilt(const FlushedMeasure&) override {}
+
+    void labelRead(TextBytes) override {}
+
+    void partClosed(std::uint32_t, std::size_t) override {}
+
+    void referenceRead(TextBytes, std::uint8_t, std::uint32_t) override {}
+
+    void tokenRead(std::uint8_t first, TextBytes text, std::uint8_t voice) override {
+        std::string token(text_.begin() + static_cast<std::ptrdiff_t>(text.from),
+                          text_.begin() + static_cast<std::ptrdiff_t>(text.to));
+        EXPECT_EQ(static_cast<std::uint8_t>(token[0]), first);
+        tokens.push_back(token + (voice != 0 ? "@" + std::to_string(voice + 1) : ""));
+    }
+
+    std::vector<std::string> tokens;
+
+private:
+    std::span<const std::uint8_t> text_;
+};
+
+// Every token whole, arguments and bar labels included (a line break inside
+// one too), the ")" before its jump, and the map the same as without.
+TEST(ScoreMapTest, TheSecondObserverIsToldEveryToken) {
+    const std::string score = "=\nA0 Q (0 V2 2& M1 )1 P01 K2# R01";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(score.data());
+    const std::vector<std::uint8_t> text =
+        makeScoreText(std::span<const std::uint8_t>(bytes, score.size()));
+    TokenRecorder recorder(text);
+    const MappedScore both = compileScoreWithMap(text, &recorder);
+    EXPECT_EQ(recorder.tokens, (std::vector<std::string>{"=\nA0", "Q", "(", "0", "V2@2", "2&@2",
+                                                         "M1", ")1", "<jump>", "0", "V2@2", "2&@2",
+                                                         "M1", ")1", "P01", "K2#", "R01"}));
+    const MappedScore alone = compileScoreWithMap(text);
+    EXPECT_EQ(both.map->notes().size(), alone.map->notes().size());
+    EXPECT_EQ(both.map->totalWords(), alone.map->totalWords());
+}
+
+}  // namespace
+}  // namespace quintora

@@ -239,6 +239,8 @@ def check_claims(program: Path, text: str, claims: dict, work: Path):
             slots = len(listing.sounding_slots())
             if slots != int(value):
                 failures.append(f"voices: {value} claimed, {slots} sound")
+        elif key == "warnings":
+            pass  # the editor's warnings: tests/analysis/doc_warnings_test.cpp checks them
         else:
             failures.append(f"unknown claim {key!r}")
     return failures

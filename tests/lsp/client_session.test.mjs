@@ -2,6 +2,7 @@
 // libraries (vscode-jsonrpc, vscode-languageserver-protocol): initialize, an
 // example opened, a line changed into a fault and then into one on a letter
 // of four bytes (two UTF-16 units), a hover and the document's symbols, a
+// warning, a hover on a command, completion, definition and references, a
 // request the server does not know,
 // shutdown and exit with status 0.
 // Environment: QUINTORA_LSP_COMMAND (a JSON array: the program and its
@@ -96,6 +97,41 @@ test('a session through the protocol libraries', { timeout: 60000 }, async () =>
   });
   assert.deepEqual(symbols.map((s) => s.name).slice(1, 4), ['P01', 'P02', 'R01 (replays part 1)']);
   assert.equal(symbols[1].children[0].name, 'M1');
+
+  // A trap: voice 2 of the last measure goes on with voice 1's whole notes.
+  await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 5 }, contentChanges: [line(44, 'W 8 V2 3 M17')],
+  });
+  found = await diagnosticsOf(5);
+  assert.equal(found.length, 1);
+  assert.equal(found[0].code, 'W3');
+  assert.equal(found[0].severity, protocol.DiagnosticSeverity.Warning);
+  assert.deepEqual(found[0].range, { start: { line: 44, character: 7 }, end: { line: 44, character: 8 } });
+  assert.match(found[0].message, /V2 Q/);
+
+  // Hover on a command: what the tempo of line 13 means.
+  const tempo = await connection.sendRequest(protocol.HoverRequest.type, {
+    textDocument: { uri }, position: { line: 12, character: 5 },
+  });
+  assert.match(tempo.contents.value, /\*\*=90\*\*: tempo 90: 115 beats a minute/);
+  assert.deepEqual(tempo.range, { start: { line: 12, character: 4 }, end: { line: 12, character: 7 } });
+
+  const completion = await connection.sendRequest(protocol.CompletionRequest.type, {
+    textDocument: { uri }, position: { line: 43, character: 0 },
+  });
+  const voice = completion.find((item) => item.label === 'V');
+  assert.equal(voice.detail, 'd: 1 to 5');
+  assert.ok(completion.some((item) => item.label === '3' && item.detail === 'F\u266F4'));
+  assert.ok(completion.some((item) => item.insertTextFormat === protocol.InsertTextFormat.Snippet));
+
+  const definition = await connection.sendRequest(protocol.DefinitionRequest.type, {
+    textDocument: { uri }, position: { line: 27, character: 1 },
+  });
+  assert.deepEqual(definition.range, { start: { line: 19, character: 0 }, end: { line: 19, character: 3 } });
+  const references = await connection.sendRequest(protocol.ReferencesRequest.type, {
+    textDocument: { uri }, position: { line: 19, character: 1 }, context: { includeDeclaration: false },
+  });
+  assert.deepEqual(references.map((r) => r.range.start.line), [27, 41]);
 
   await assert.rejects(
     connection.sendRequest('quintora/unknown', {}),

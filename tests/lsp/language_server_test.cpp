@@ -237,10 +237,10 @@ TEST(LanguageServerTest, HoverAndDocumentSymbolsInTheEncodingChosen) {
         EXPECT_NE(hover["result"]["contents"]["value"].get<std::string>().find("E\u266D4"),
                   std::string::npos);
         EXPECT_EQ(hover["result"]["range"], range(0, noteAt, 0, noteAt + 2));
-        // Nothing to say on the bar line.
+        // Nothing to say between tokens.
         hover =
             session.request("textDocument/hover", {{"textDocument", {{"uri", session.uri}}},
-                                                   {"position", {{"line", 0}, {"character", 4}}}});
+                                                   {"position", {{"line", 0}, {"character", 3}}}});
         EXPECT_TRUE(hover["result"].is_null());
         const json symbols = session.request("textDocument/documentSymbol",
                                              {{"textDocument", {{"uri", session.uri}}}})["result"];
@@ -260,6 +260,68 @@ TEST(LanguageServerTest, HoverAndDocumentSymbolsInTheEncodingChosen) {
     const json& capabilities = session.initializeResult["result"]["capabilities"];
     EXPECT_EQ(capabilities["hoverProvider"], true);
     EXPECT_EQ(capabilities["documentSymbolProvider"], true);
+}
+
+// Hover on a command, a warning with its code, completion, definition and
+// references between "P" and "R", folding by part and note names.
+TEST(LanguageServerTest, TheEditorsHelpers) {
+    Session session;
+    const json& capabilities = session.initializeResult["result"]["capabilities"];
+    for (const char* provider : {"completionProvider", "definitionProvider", "referencesProvider",
+                                 "foldingRangeProvider", "inlayHintProvider"}) {
+        EXPECT_TRUE(capabilities.contains(provider)) << provider;
+    }
+    const json diagnostics = session.open("P01 =A0 Q 0 K1# M\nQ 3 V2 1 M\nR01 2\n");
+    const json document = {{"uri", session.uri}};
+    const auto at = [&](int line, int character) {
+        return json{{"textDocument", document},
+                    {"position", {{"line", line}, {"character", character}}}};
+    };
+    // W7 (the key before notes in its measure) is not there: K1# stands before M.
+    std::vector<std::string> codes;
+    for (const json& found : diagnostics) {
+        EXPECT_EQ(found["severity"], 2);
+        codes.push_back(found["code"].get<std::string>());
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"W3", "W5"}));
+    EXPECT_EQ(diagnostics[1]["range"], range(2, 4, 2, 5));
+
+    const json hover = session.request("textDocument/hover", at(0, 5))["result"];
+    EXPECT_NE(hover["contents"]["value"].get<std::string>().find("**=A0**: tempo A0"),
+              std::string::npos);
+    EXPECT_EQ(hover["range"], range(0, 4, 0, 7));
+
+    const json completion = session.request("textDocument/completion", at(1, 2))["result"];
+    bool skeleton = false;
+    bool fSharp = false;
+    for (const json& item : completion) {
+        skeleton |= item["label"] == "measure of five voices" && item["insertTextFormat"] == 2;
+        fSharp |= item["label"] == "3" && item["detail"] == "F\u266F4";
+    }
+    EXPECT_TRUE(skeleton);
+    EXPECT_TRUE(fSharp);  // in G major, after K1#
+
+    const json definition = session.request("textDocument/definition", at(2, 1))["result"];
+    EXPECT_EQ(definition["uri"], session.uri);
+    EXPECT_EQ(definition["range"], range(0, 0, 0, 3));
+    json params = at(0, 1);
+    params["context"] = {{"includeDeclaration", true}};
+    const json references = session.request("textDocument/references", params)["result"];
+    ASSERT_EQ(references.size(), 2u);
+    EXPECT_EQ(references[1]["range"], range(2, 0, 2, 3));
+
+    const json folds =
+        session.request("textDocument/foldingRange", {{"textDocument", document}})["result"];
+    ASSERT_GE(folds.size(), 1u);
+    EXPECT_EQ(folds[0]["startLine"], 0);
+    EXPECT_EQ(folds[0]["endLine"], 1);
+
+    const json hints =
+        session.request("textDocument/inlayHint",
+                        {{"textDocument", document}, {"range", range(1, 0, 2, 0)}})["result"];
+    ASSERT_EQ(hints.size(), 2u);
+    EXPECT_EQ(hints[0]["label"], "F\u266F4/G\u266D4");  // the token does not say which
+    EXPECT_EQ(hints[0]["position"], (json{{"line", 1}, {"character", 3}}));
 }
 
 class VectorSink final : public ByteSink {

@@ -1,7 +1,8 @@
 -- A Neovim session against quintora-lsp, headless: the setup file from
 -- editors/nvim starts the server on an example, a line is changed into a
 -- fault, and its diagnostic must come with the right code, line and column;
--- a hover on a note and the document's symbols; then the client stops the
+-- a hover on a note and the document's symbols; a warning, a hover on a
+-- command, completion and definition; then the client stops the
 -- server, which must exit with status 0.
 -- Environment: QUINTORA_LSP (the server), QUINTORA_NVIM_SETUP (the setup
 -- file), QUINTORA_EXAMPLE (a score to open, copied by the caller).
@@ -54,8 +55,8 @@ local ok, err = pcall(function()
   if not d.message:find("commands are upper case: Q", 1, true) then
     error("no hint in: " .. d.message)
   end
-  -- The fault put right: the diagnostic goes.
-  vim.api.nvim_buf_set_lines(0, 11, 12, false, { "Q 0 2 4 Q 0" })
+  -- The fault put right (a comment again): the diagnostic goes.
+  vim.api.nvim_buf_set_lines(0, 11, 12, false, { "/ Q 0 2 4 Q 0" })
   if not vim.wait(10000, function() return #vim.diagnostic.get(0) == 0 end, 20) then
     error("the diagnostic stayed after the fault was put right")
   end
@@ -75,6 +76,48 @@ local ok, err = pcall(function()
   if not symbols or symbols[2].name ~= "P01" or symbols[2].children[1].name ~= "M1" then
     error("wrong symbols: " .. vim.inspect(answers))
   end
+  -- A trap: voice 2 of the last measure with no length letter of its own.
+  vim.api.nvim_buf_set_lines(0, 44, 45, false, { "W 8 V2 3 M17" })
+  if not vim.wait(10000, function()
+    found = vim.diagnostic.get(0)
+    return #found > 0
+  end, 20) then
+    error("no warning within 10 s of the change")
+  end
+  d = found[1]
+  code = d.code or (d.user_data and d.user_data.lsp and d.user_data.lsp.code)
+  if #found ~= 1 or code ~= "W3" or d.severity ~= vim.diagnostic.severity.WARN
+      or d.lnum ~= 44 or d.col ~= 7 then
+    error("wrong warning: " .. vim.inspect(found))
+  end
+  -- Hover on a command: the key signature of line 13.
+  answers = vim.lsp.buf_request_sync(0, "textDocument/hover", {
+    textDocument = { uri = uri }, position = { line = 12, character = 1 },
+  }, 10000)
+  hover = answers and answers[client.id] and answers[client.id].result
+  if not hover or not hover.contents.value:find("D major / B minor", 1, true) then
+    error("wrong hover on K2#: " .. vim.inspect(answers))
+  end
+  -- Completion offers the measure of five voices.
+  answers = vim.lsp.buf_request_sync(0, "textDocument/completion", {
+    textDocument = { uri = uri }, position = { line = 43, character = 0 },
+  }, 10000)
+  local items = answers and answers[client.id] and answers[client.id].result or {}
+  local skeleton = false
+  for _, item in ipairs(items) do
+    skeleton = skeleton or item.label == "measure of five voices"
+  end
+  if not skeleton then
+    error("no measure of five voices among: " .. vim.inspect(items))
+  end
+  -- From R01 (line 28) to its P01 (line 20).
+  answers = vim.lsp.buf_request_sync(0, "textDocument/definition", {
+    textDocument = { uri = uri }, position = { line = 27, character = 1 },
+  }, 10000)
+  local target = answers and answers[client.id] and answers[client.id].result
+  if not target or target.range.start.line ~= 19 or target.range.start.character ~= 0 then
+    error("wrong definition: " .. vim.inspect(answers))
+  end
   client.stop()
   if not vim.wait(10000, function() return exit_code ~= nil end, 20) then
     error("the server did not exit within 10 s of shutdown")
@@ -87,6 +130,6 @@ if not ok then
   fail(tostring(err))
 else
   io.stdout:write("neovim session: diagnostic code 2 at 12:9, cleared; hover and symbols; "
-    .. "server exit 0\n")
+    .. "warning W3 at 45:8; hover on K2#, completion, definition; server exit 0\n")
   vim.cmd("qall!")
 end

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compiler/compile_observer.h"
+
+namespace quintora {
+
+// A token as the compiler read it: a command with its arguments, or a note.
+// Offsets are in the converted text.
+struct ReadToken {
+    std::uint8_t first = 0;  // its command letter, or the note's first byte
+    TextBytes text;
+    std::uint8_t voice = 0;  // the voice selected after it, 0..4
+};
+
+// A trap the reference warns about, found in one compilation. Offsets are in
+// the converted text.
+struct ScoreWarning {
+    int code = 0;  // shown as "W<code>"
+    TextBytes text;
+    std::string message;  // what happens
+    std::string hint;     // what to write instead
+};
+
+// Follows one compilation (an observer that rides along with the score map's
+// builder) and keeps what an editor needs beyond the map: every token once
+// (the first pass of a repeat group), and the warnings. It learns what a
+// token is only from what the compiler tells it; it reads no grammar of its
+// own, only the bytes of a label or an argument the compiler pointed at.
+class ScoreReading final : public CompileObserver {
+public:
+    explicit ScoreReading(std::span<const std::uint8_t> scoreText) : text_(scoreText) {}
+
+    const std::vector<ReadToken>& tokens() const { return tokens_; }
+
+    const std::vector<ScoreWarning>& warnings() const { return warnings_; }
+
+    void partOpened(std::size_t at) override;
+    void measureOpened(std::size_t at) override;
+    void repeatOpened(std::size_t at) override;
+    void readJumped(std::size_t to) override;
+    void noteRead(std::uint8_t voice, std::span<const NoteEntry> entries, TextBytes text) override;
+    void measureBuilt(const FlushedMeasure& measure) override;
+    void labelRead(TextBytes text) override;
+    void partClosed(std::uint32_t header, std::size_t textEnd) override;
+    void referenceRead(TextBytes text, std::uint8_t id, std::uint32_t target) override;
+    void tokenRead(std::uint8_t first, TextBytes text, std::uint8_t voice) override;
+
+private:
+    void warn(int code, TextBytes text, std::string message, std::string hint);
+    void barLine();
+    // The `index`th byte of a token's argument, line breaks skipped; 0 past it.
+    std::uint8_t argumentByte(TextBytes token, std::size_t index) const;
+
+    std::span<const std::uint8_t> text_;
+    std::vector<ReadToken> tokens_;
+    std::vector<ScoreWarning> warnings_;
+    std::set<std::pair<int, std::size_t>> warned_;  // each place once, whatever the passes
+
+    bool lengthEverSet_ = false;
+    bool lengthWarned_ = false;
+    bool afterReference_ = false;  // since an "R", before the next part
+    bool partHasNotes_ = false;    // the part being read has a note or rest
+    bool repeatOpen_ = false;      // a "(" is waiting for its ")"
+    bool voiceChosen_ = false;     // a "V" chose the voice in this measure
+    bool voiceHasLength_ = false;  // a length letter since that "V"
+    bool voiceHasNote_ = false;    // a note or rest since that "V"
+    bool keyPending_ = false;      // a "K" in this measure
+    TextBytes keyToken_;
+    std::array<TextBytes, 5> waveDefinitions_{};  // the latest "J" of each waveform
+};
+
+}  // namespace quintora
