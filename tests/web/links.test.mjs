@@ -8,20 +8,13 @@ import { after, before, test } from 'node:test';
 import zlib from 'node:zlib';
 import * as support from './support.mjs';
 
-const { editorText, examplesDir, launch, serve, settled, typeText } = support;
+const { closeSession, editorText, examplesDir, openSession, settled, typeText } = support;
 
 let server;
 let browser;
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+before(async () => ({ server, browser } = await openSession()));
+after(() => closeSession({ server, browser }));
 
 const ownText = '/ my own tune\nQ 0 2 4 M';
 const mebibyte = 1 << 20;

@@ -12,28 +12,22 @@ import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
 import {
+  closeSession,
   exampleFiles,
   examplesDir,
   launch,
   nativeExport,
   nativeMidi,
+  openSession,
   root,
-  serve,
   webBuild,
 } from './support.mjs';
 
 let server;
 let browser;
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+before(async () => ({ server, browser } = await openSession()));
+after(() => closeSession({ server, browser }));
 
 async function openPage(url = server.url, inBrowser = browser) {
   const page = await inBrowser.context.newPage();

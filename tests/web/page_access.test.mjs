@@ -4,20 +4,13 @@
 // appeared or went away.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launch, openPage, serve, settled, typeText } from './support.mjs';
+import { closeSession, openPage, openSession, settled, typeText } from './support.mjs';
 
 let server;
 let browser;
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+before(async () => ({ server, browser } = await openSession()));
+after(() => closeSession({ server, browser }));
 
 // Records every text the live regions take from now on.
 async function listen(page) {

@@ -11,12 +11,12 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import zlib from 'node:zlib';
 import {
+  closeSession,
   editorText,
   examplesDir,
-  launch,
   nativeExport,
   openPage,
-  serve,
+  openSession,
   settled,
   typeText,
 } from './support.mjs';
@@ -24,15 +24,8 @@ import {
 let server;
 let browser;
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser.close();
-  server.close();
-});
+before(async () => ({ server, browser } = await openSession()));
+after(() => closeSession({ server, browser }));
 
 const exampleText = (name) => fs.readFileSync(path.join(examplesDir, `${name}.qnt`), 'latin1');
 

@@ -84,6 +84,19 @@ export async function launch() {
   };
 }
 
+// The page served and a browser launched for one file's tests, and both let
+// go after them:
+//   before(async () => ({ server, browser } = await openSession()));
+//   after(() => closeSession({ server, browser }));
+export async function openSession() {
+  return { server: await serve(), browser: await launch() };
+}
+
+export async function closeSession({ server, browser }) {
+  await browser.close();
+  server.close();
+}
+
 export function sha256(bytes) {
   return crypto.createHash('sha256').update(bytes).digest('hex');
 }
