@@ -47,8 +47,9 @@ class LspSessionTest(unittest.TestCase):
         if not node or not npm:
             self.skipTest("node and npm are needed for the client libraries")
         client = os.path.join(windows_context.WINDOWS_BUILD, "lsp-client")
-        subprocess.run(["bash", os.path.join(ROOT, "tests/lsp/install_client.sh"),
-                        os.path.join(ROOT, "tests/lsp/node"), client], check=True,
+        subprocess.run(["bash", os.path.join(ROOT, "tests/support/install_npm_packages.sh"),
+                        os.path.join(ROOT, "tests/lsp/node"), client, "vscode-jsonrpc",
+                        "vscode-languageserver-protocol"], check=True,
                        stdout=subprocess.DEVNULL, timeout=300)
         env = dict(windows_context.PREFIX.environment(),
                    QUINTORA_LSP_COMMAND=json.dumps(self.server()),
