@@ -2,6 +2,7 @@
 //
 //   build/quintora-bench                       all benchmarks
 //   build/quintora-bench --benchmark_filter=AllSlots
+//   build/quintora-bench --benchmark_filter=BuildSoundTables
 //
 // Each run renders a whole compiled score through the block logic into a
 // device that takes every block at once and keeps nothing, so what is timed is
@@ -78,6 +79,37 @@ void ShortFrames(benchmark::State& state) {
 }
 
 BENCHMARK(ShortFrames)->Unit(benchmark::kMillisecond);
+
+// What every score pays before its first word: the five wavetables, the pitch
+// and the tempo table. Once with the default definitions, once with five
+// harmonic definitions of a score's own (every harmonic at work, so no term
+// of the sum is skipped).
+void buildTablesBenchmark(benchmark::State& state, const WaveDefinitions& definitions) {
+    for (auto _ : state) {
+        SoundTables tables;
+        buildSoundTables(definitions, tables);
+        benchmark::DoNotOptimize(tables);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BuildSoundTables_Defaults(benchmark::State& state) {
+    buildTablesBenchmark(state, defaultWaveDefinitions);
+}
+
+void BuildSoundTables_ScoreWaveforms(benchmark::State& state) {
+    constexpr WaveDefinitions ownDefinitions{{
+        {1, 15, 7, 11, 3, 9, 5, 13, 1, 15},
+        {1, 8, 15, 4, 12, 2, 10, 6, 14, 12},
+        {1, 15, 15, 15, 15, 15, 15, 15, 15, 15},
+        {1, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+        {1, 9, 1, 9, 1, 9, 1, 9, 1, 7},
+    }};
+    buildTablesBenchmark(state, ownDefinitions);
+}
+
+BENCHMARK(BuildSoundTables_Defaults)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BuildSoundTables_ScoreWaveforms)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quintora

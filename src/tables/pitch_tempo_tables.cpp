@@ -5,6 +5,7 @@
 
 #include "tables/portable_math.h"
 #include "tables/sound_tables.h"
+#include "tables/table_constants.h"
 
 namespace quintora {
 
@@ -17,16 +18,19 @@ constexpr std::uint32_t tempoLimit = tempoStep * tempoTableSize;  // 27520
 
 }  // namespace
 
+double pitchExponentArgument(int n) {
+    assert(n >= 1 && n <= temperedPitchCount);
+    return (static_cast<double>(n + 2) * naturalLogOf2) * twelfth + naturalLogOf27Point5;
+}
+
 void buildPitchTable(std::span<std::uint16_t> table) {
     assert(table.size() == pitchTableSize);
     table[0] = 0;
-    const double ln2 = naturalLogOf2;
-    const double ln27 = naturalLogOf27Point5;
-    for (int n = 1; n <= 72; ++n) {
-        // 27.5 * 2^((n+2)/12) Hz as an exponential, rounded to the nearest phase unit.
-        const double x = (static_cast<double>(n + 2) * ln2) * twelfth + ln27;
-        const double v = portableExp(x) * phasePerHertz + 0.5;
-        table[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(std::floor(v));
+    for (int n = 1; n <= temperedPitchCount; ++n) {
+        // The pitch in Hz, e^pitchExponentArgument(n), rounded to the nearest phase unit.
+        const auto i = static_cast<std::size_t>(n);
+        const double v = pitchExponentials[i - 1] * phasePerHertz + 0.5;
+        table[i] = static_cast<std::uint16_t>(std::floor(v));
     }
     std::uint32_t e = 48;
     for (std::size_t k = 0; k < 16; ++k) {

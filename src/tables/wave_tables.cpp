@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "tables/portable_math.h"
 #include "tables/sound_tables.h"
+#include "tables/table_constants.h"
 
 // The samples depend on every rounding step, so the order of operations below
 // is the order the sounds were tuned with; the build turns off contraction of
@@ -30,7 +30,9 @@ void buildHarmonicTable(const WaveDefinition& definition, std::span<double> raw,
         double acc = +0.0;
         for (int m = 1; m <= 8; ++m) {
             const double amplitude = definition[static_cast<std::size_t>(m)];
-            acc = portableSin(static_cast<double>(m * point) * harmonicStep) * amplitude + acc;
+            // The sine of harmonicSineArgument(m * point), looked up.
+            const double sine = harmonicSines[static_cast<std::size_t>(m * point)];
+            acc = sine * amplitude + acc;
         }
         raw[static_cast<std::size_t>(point)] = acc;
     }

@@ -11,6 +11,13 @@ namespace quintora {
 // a little short of 2*pi / 256, which decides the sign of the samples at
 // point 128.
 inline constexpr double harmonicStep = 0.024543692578125;
+
+// The argument of the k-th harmonic sine, k = m * point: the product is
+// rounded once, as the harmonic sum has always taken it.
+inline double harmonicSineArgument(int k) {
+    return static_cast<double>(k) * harmonicStep;
+}
+
 // The double nearest 1/15; the level is multiplied by it, never divided by 15.
 inline constexpr double levelScale = 0.06666666666666667;
 
