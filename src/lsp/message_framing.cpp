@@ -13,6 +13,7 @@ constexpr std::string_view lengthHeader = "content-length:";
 // A header line longer than this is no header: it is dropped in pieces, so
 // that a stream of garbage costs no more memory than this.
 constexpr std::size_t maxLineBytes = 8192;
+constexpr std::size_t chunkBytes = 65536;  // at most this much per read
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -65,19 +66,18 @@ std::string frameMessage(std::string_view body) {
 }
 
 MessageReader::MessageReader(ByteSource& source, std::size_t maxBody)
-    : source_(source), maxBody_(maxBody) {}
+    : source_(source), maxBody_(maxBody), chunk_(std::make_unique<char[]>(chunkBytes)) {}
 
 bool MessageReader::fill() {
     if (pos_ > 0) {
         buffer_.erase(0, pos_);  // what was taken goes: the buffer holds one message at most
         pos_ = 0;
     }
-    std::array<char, 65536> chunk;
-    const std::size_t got = source_.read(chunk);
+    const std::size_t got = source_.read(std::span<char>(chunk_.get(), chunkBytes));
     if (got == 0) {
         return false;
     }
-    buffer_.append(chunk.data(), got);
+    buffer_.append(chunk_.get(), got);
     return true;
 }
 

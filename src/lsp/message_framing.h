@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ private:
     ByteSource& source_;
     std::size_t maxBody_;
     std::string buffer_;
+    // What one read may bring, kept rather than made on the stack for every
+    // read: a client that sends a byte at a time reads 64 KiB each time.
+    std::unique_ptr<char[]> chunk_;
     std::size_t pos_ = 0;
 };
 
