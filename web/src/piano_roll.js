@@ -83,8 +83,8 @@ function makePattern(doc, { color, pattern }) {
   } else if (pattern === 'bars') {
     c.fillRect(3, 0, 2, 8);
   } else if (pattern === 'checks') {
-    c.fillRect(0, 0, 4, 4);
-    c.fillRect(4, 4, 4, 4);
+    c.fillRect(0, 0, 3, 3);
+    c.fillRect(4, 4, 3, 3);
   }
   return tile;
 }

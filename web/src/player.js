@@ -22,7 +22,7 @@ export class Player {
     this.timer = null;
     this.playing = false;
     this.onEnd = null;
-    // The buffers handed over, by first word (kept for the tests).
+    // The buffers handed over: first word, buffer, start time (for the tests).
     this.scheduled = [];
   }
 
@@ -88,12 +88,13 @@ export class Player {
       const source = context.createBufferSource();
       source.buffer = buffer;
       source.connect(context.destination);
-      source.start(this.timeOf(this.queuedWords));
+      const at = this.timeOf(this.queuedWords);
+      source.start(at);
       source.onended = () => {
         this.sources = this.sources.filter((s) => s !== source);
       };
       this.sources.push(source);
-      this.scheduled.push({ word: this.nextWord, buffer });
+      this.scheduled.push({ word: this.nextWord, buffer, at });
       if (this.scheduled.length > 64) this.scheduled.shift();
       this.nextWord += count;
       this.queuedWords += count;
