@@ -109,7 +109,7 @@ export class PianoRoll {
     this.drawn = 0; // notes drawn last time (for the tests)
     this.drawMs = 0; // how long the last drawing took (for the benchmark)
     this.build();
-    this.patterns = voiceStyles.map((style) => this.ctx.createPattern(makePattern(this.doc, style), 'repeat'));
+    this.patterns = voiceStyles.map((style) => this.layerCtx.createPattern(makePattern(this.doc, style), 'repeat'));
     // Told of every move of the cursor and edit, after the page's own listener.
     page.view.dispatch({
       effects: StateEffect.appendConfig.of(
@@ -174,6 +174,11 @@ export class PianoRoll {
     this.said.setAttribute('aria-live', 'polite');
     root.append(bar, el('div', { className: 'roll-frame' }, this.canvas), help, this.said);
     this.ctx = this.canvas.getContext('2d');
+    // What stays while the sound runs, painted once (see frame()).
+    this.layer = doc.createElement('canvas');
+    this.layerCtx = this.layer.getContext('2d');
+    this.dirty = true;
+    this.layerKey = '';
     this.canvas.addEventListener('pointerdown', (e) => this.pointerDown(e));
     this.canvas.addEventListener('pointermove', (e) => this.pointerMove(e));
     this.canvas.addEventListener('pointerup', (e) => this.pointerUp(e));
@@ -273,10 +278,69 @@ export class PianoRoll {
     return playing === null ? null : this.page.player.heardWords();
   }
 
+  // Draws the roll anew (the score, the view, the marks or the practice
+  // changed).
   draw() {
+    this.dirty = true;
+    this.frame();
+  }
+
+  // One frame: the layer of everything but the sound's place, painted again
+  // only when it changed or the view moved, then the notes being heard and
+  // the playhead over it. While the sound runs the view moves a page at a
+  // time, so most frames copy the layer and draw a few notes.
+  frame() {
     const began = performance.now();
     const { ctx, view, score } = this;
+    const heard = score === null ? null : this.heard();
+    if (heard !== null && this.following) this.reveal(heard);
+    const key = `${view.start} ${view.wordsPerPixel} ${view.width} ${view.height} ${this.canvas.width}`;
+    if (this.dirty || key !== this.layerKey) {
+      this.paintLayer();
+      this.layerKey = key;
+      this.dirty = false;
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(this.layer, 0, 0);
+    if (heard === null) {
+      this.lit = 0;
+      this.drawMs = performance.now() - began;
+      return;
+    }
+    ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(view.gutter, view.header, view.width - view.gutter, view.height - view.header);
+    ctx.clip();
+    // The notes being heard light up.
+    const lit = notesBetween(score, heard, heard + 1);
+    for (const i of lit) {
+      const r = view.rect(score.notes[i]);
+      ctx.fillStyle = 'rgba(255, 255, 255, 0.45)';
+      ctx.fillRect(r.x, r.y + 0.5, r.w, r.h - 1);
+      ctx.strokeStyle = '#cf222e';
+      ctx.lineWidth = 2;
+      ctx.strokeRect(r.x, r.y, r.w, r.h);
+    }
+    ctx.restore();
+    // The playhead.
+    const x = view.x(heard);
+    if (x >= view.gutter && x <= view.width) {
+      ctx.fillStyle = '#cf222e';
+      ctx.fillRect(x - 1, 0, 2, view.height);
+    }
+    this.lit = lit.length;
+    this.drawMs = performance.now() - began;
+  }
+
+  paintLayer() {
+    const { view, score } = this;
+    const ctx = this.layerCtx;
     const practice = this.page.practice;
+    if (this.layer.width !== this.canvas.width || this.layer.height !== this.canvas.height) {
+      this.layer.width = this.canvas.width;
+      this.layer.height = this.canvas.height;
+    }
     ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
     ctx.fillStyle = '#ffffff';
     ctx.fillRect(0, 0, view.width, view.height);
@@ -285,10 +349,9 @@ export class PianoRoll {
       ctx.fillStyle = '#57606a';
       ctx.font = '13px system-ui, sans-serif';
       ctx.fillText('No notes: the score does not compile.', 12, 28);
+      this.canvas.dataset.drawn = '0';
       return;
     }
-    const heard = this.heard();
-    if (heard !== null && this.following) this.reveal(heard);
     const end = view.start + view.span;
     // Rows: the black keys shaded, a line and a name at every C.
     const rowH = view.rowHeight;
@@ -352,40 +415,42 @@ export class PianoRoll {
     ctx.beginPath();
     ctx.rect(view.gutter, view.header, view.width - view.gutter, view.height - view.header);
     ctx.clip();
-    const lit = [];
-    const label = rowH >= 7;
-    ctx.font = `${Math.min(10, Math.floor(rowH))}px system-ui, sans-serif`;
+    const marked = [];
+    const labels = [];
+    // One path per voice, filled once and outlined once: a few calls a
+    // frame however many notes are in view.
+    const fills = voiceStyles.map(() => new Path2D());
+    const outlines = voiceStyles.map(() => new Path2D());
     for (const i of visible) {
       const note = score.notes[i];
       const r = view.rect(note);
       const v = note.voice - 1;
-      ctx.globalAlpha = practice.silenced(note.voice) ? 0.25 : 1;
-      ctx.fillStyle = this.patterns[v] ?? voiceStyles[0].color;
-      ctx.fillRect(r.x, r.y + 0.5, r.w, r.h - 1);
-      ctx.strokeStyle = voiceStyles[v].color;
-      ctx.lineWidth = 1;
-      if (r.w > 3) ctx.strokeRect(r.x + 0.5, r.y + 1, r.w - 1, r.h - 2);
-      if (label && r.w >= 10) {
-        ctx.fillStyle = v === 0 ? '#ffffff' : '#000000';
-        ctx.fillText(String(note.voice), r.x + 2, r.y + r.h / 2);
-      }
-      if (heard !== null && note.start <= heard && heard < note.start + note.words) lit.push(r);
-      if (this.marked.has(i)) {
-        ctx.globalAlpha = 1;
-        ctx.strokeStyle = '#000000';
-        ctx.lineWidth = 2;
-        ctx.strokeRect(r.x - 1, r.y - 0.5, r.w + 2, r.h + 1);
-      }
+      fills[v].rect(r.x, r.y + 0.5, r.w, r.h - 1);
+      if (r.w > 3) outlines[v].rect(r.x + 0.5, r.y + 1, r.w - 1, r.h - 2);
+      if (r.w >= 10) labels.push([note.voice, r]);
+      if (this.marked.has(i)) marked.push(r);
     }
+    ctx.lineWidth = 1;
+    voiceStyles.forEach((style, v) => {
+      ctx.globalAlpha = practice.silenced(v + 1) ? 0.25 : 1;
+      ctx.fillStyle = this.patterns[v];
+      ctx.fill(fills[v]);
+      ctx.strokeStyle = style.color;
+      ctx.stroke(outlines[v]);
+    });
     ctx.globalAlpha = 1;
-    // The notes being heard light up.
-    for (const r of lit) {
-      ctx.fillStyle = 'rgba(255, 255, 255, 0.45)';
-      ctx.fillRect(r.x, r.y + 0.5, r.w, r.h - 1);
-      ctx.strokeStyle = '#cf222e';
-      ctx.lineWidth = 2;
-      ctx.strokeRect(r.x, r.y, r.w, r.h);
+    if (rowH >= 7) {
+      ctx.font = `${Math.min(10, Math.floor(rowH))}px system-ui, sans-serif`;
+      for (const [voice, r] of labels) {
+        ctx.fillStyle = voice === 1 ? '#ffffff' : '#000000';
+        ctx.fillText(String(voice), r.x + 2, r.y + r.h / 2);
+      }
     }
+    // The notes of the editor's cursor.
+    ctx.strokeStyle = '#000000';
+    ctx.lineWidth = 2;
+    for (const r of marked) ctx.strokeRect(r.x - 1, r.y - 0.5, r.w + 2, r.h + 1);
+    ctx.globalAlpha = 1;
     // The chosen note, when the roll has the focus.
     if (this.selected >= 0 && this.selected < score.notes.length) {
       const r = view.rect(score.notes[this.selected]);
@@ -396,17 +461,7 @@ export class PianoRoll {
       ctx.setLineDash([]);
     }
     ctx.restore();
-    // The playhead.
-    if (heard !== null) {
-      const x = view.x(heard);
-      if (x >= view.gutter && x <= view.width) {
-        ctx.fillStyle = '#cf222e';
-        ctx.fillRect(x - 1, 0, 2, view.height);
-      }
-    }
     this.drawn = visible.length;
-    this.lit = lit.length;
-    this.drawMs = performance.now() - began;
     this.canvas.dataset.drawn = String(visible.length);
   }
 
@@ -420,7 +475,7 @@ export class PianoRoll {
         this.draw();
         return;
       }
-      this.draw();
+      this.frame();
       requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
