@@ -152,9 +152,9 @@ server.close();
 
 const ms = (v) => `${v.toFixed(1)} ms`;
 console.log(`Play from the last measure of one_hour.qnt (measure ${lastMeasure[0].bar}), medians of ${runs}:`);
-console.log(`  key to the first buffer handed to Web Audio: ${ms(median(lastMeasure.map((r) => r.handed)))} (the first after the page loaded, which makes the audio context: ${ms(lastMeasure[0].handed)})`);
+console.log(`  key to the first buffer handed to Web Audio: ${ms(median(lastMeasure.map((r) => r.handed)))} (the first after the page loaded: ${ms(lastMeasure[0].handed)})`);
 console.log(`  key to the first sound (50 ms lead and output latency included): ${ms(median(lastMeasure.map((r) => r.sound)))}`);
-console.log(`  of which renderPractice() of that measure (compile, plan, mix one measure): ${ms(median(engineTimes.practice))}`);
+console.log(`  renderPractice() of that measure alone (compile, plan, mix one measure): ${ms(median(engineTimes.practice))}`);
 console.log(`  render() of the whole hour, for comparison: ${ms(median(wholeHour))}`);
 for (const [name, f] of [
   ['at the page\'s zoom', atZoom],

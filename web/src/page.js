@@ -382,6 +382,11 @@ export class Page {
     this.doc.addEventListener('keydown', (event) => {
       if (event.key === 'Escape') this.stop();
     });
+    // The audio context takes tens of milliseconds to make: it is made at the
+    // person's first key or click, so that Play does not wait for it.
+    for (const type of ['pointerdown', 'keydown']) {
+      this.doc.addEventListener(type, () => this.player.ensureContext(), { once: true, capture: true });
+    }
     window.addEventListener('hashchange', () => this.links.open(location.hash.slice(1)));
   }
 
