@@ -650,6 +650,10 @@ export class PianoRoll {
       handled();
       return;
     }
+    // With Ctrl, ⌘ or Alt only the measure keys are the roll's: the rest
+    // stay the browser's (Ctrl+L, Ctrl+PageDown, Ctrl++).
+    const arrow = event.key === 'ArrowLeft' || event.key === 'ArrowRight';
+    if ((measureKey || event.altKey) && !(arrow && !event.altKey)) return;
     const bar = this.bar > 0 ? this.bar : 1;
     switch (event.key) {
       case 'ArrowRight':
