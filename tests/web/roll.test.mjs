@@ -216,6 +216,34 @@ test('the roll\'s keys choose notes and measures, jump to the text, loop, solo a
   await page.close();
 });
 
+test('while the sound runs the playhead moves and the notes heard light up', async () => {
+  const page = await openPage(browser, server.url);
+  await load(page, chord);
+  await page.click('#play');
+  await page.waitForFunction(() => Number(document.body.dataset.heard ?? 0) > 2000);
+  const look = () =>
+    page.evaluate(() => {
+      const { roll } = window.quintoraPage.page;
+      roll.frame();
+      const word = roll.heardWord;
+      const k = roll.ratio;
+      const [r, g, b] = roll.canvas.getContext('2d').getImageData(Math.round(Math.round(roll.view.x(word)) * k - 1), 2 * k, 1, 1).data;
+      const sounding = roll.score.notes.filter((n) => n.start <= word && word < n.start + n.words).length;
+      return { word, lit: roll.lit, sounding, colour: [r, g, b] };
+    });
+  const first = await look();
+  assert.deepEqual(first.colour, [0xcf, 0x22, 0x2e], 'the playhead is drawn where the sound is');
+  assert.equal(first.lit, 5, 'the chord being heard lights up');
+  assert.equal(first.lit, first.sounding);
+  await page.waitForTimeout(300);
+  const later = await look();
+  assert.ok(later.word > first.word, 'the playhead moves with the sound');
+  assert.deepEqual(later.colour, [0xcf, 0x22, 0x2e]);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('the roll reads on a screen 420 pixels wide', async () => {
   const page = await openPage(browser, server.url);
   await page.setViewportSize({ width: 420, height: 800 });

@@ -107,6 +107,7 @@ export class PianoRoll {
     this.dragRange = null;
     this.following = false;
     this.drawn = 0; // notes drawn last time (for the tests)
+    this.heardWord = null;
     this.drawMs = 0; // how long the last drawing took (for the benchmark)
     this.build();
     this.patterns = voiceStyles.map((style) => this.layerCtx.createPattern(makePattern(this.doc, style), 'repeat'));
@@ -293,6 +294,7 @@ export class PianoRoll {
     const began = performance.now();
     const { ctx, view, score } = this;
     const heard = score === null ? null : this.heard();
+    this.heardWord = heard; // where the last frame put the playhead
     if (heard !== null && this.following) this.reveal(heard);
     const key = `${view.start} ${view.wordsPerPixel} ${view.width} ${view.height} ${this.canvas.width}`;
     if (this.dirty || key !== this.layerKey) {
@@ -323,8 +325,8 @@ export class PianoRoll {
       ctx.strokeRect(r.x, r.y, r.w, r.h);
     }
     ctx.restore();
-    // The playhead.
-    const x = view.x(heard);
+    // The playhead, on whole pixels: crisp.
+    const x = Math.round(view.x(heard));
     if (x >= view.gutter && x <= view.width) {
       ctx.fillStyle = '#cf222e';
       ctx.fillRect(x - 1, 0, 2, view.height);
