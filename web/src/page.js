@@ -1,5 +1,6 @@
 // The page: an editor that checks the score on every edit, the player's
-// console, Play / Stop, the WAV and MIDI downloads and the link that carries the score.
+// console, Play / Stop, the WAV and MIDI downloads and the link that carries the score,
+// and under the editor the piano roll with the loop, solo and mute it plays with.
 // All its state is in the Page a start makes, so a test can reach it.
 import { Annotation } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';

@@ -236,16 +236,13 @@ export class PianoRoll {
   }
 
   markCursor() {
-    const before = this.marked;
     this.marked = new Set();
     if (this.current()) {
       const { from, to } = this.page.view.state.selection.main;
       this.marked = new Set(notesOfText(this.score, from, to));
+      // The roll shows the cursor's first note, unless it follows the sound.
       const first = [...this.marked][0];
-      if (first !== undefined && !this.following && before.size === 0) this.reveal(this.score.notes[first].start);
-      else if (first !== undefined && !this.following && !this.inView(this.score.notes[first].start)) {
-        this.reveal(this.score.notes[first].start);
-      }
+      if (first !== undefined && !this.following) this.reveal(this.score.notes[first].start);
     }
     this.draw();
   }
