@@ -161,6 +161,10 @@ export class PianoRoll {
       this.voiceButtons.push({ solo, mute });
     }
     bar.append(voices);
+    // The keys, for whoever looks for them.
+    const list = el('dl');
+    for (const [k, what] of keys) list.append(el('dt', { textContent: k }), el('dd', { textContent: what }));
+    bar.append(el('details', { className: 'roll-help' }, el('summary', { textContent: 'Keys' }), list));
     this.canvas = el('canvas', { id: 'roll-canvas', tabIndex: 0 });
     this.canvas.setAttribute('role', 'application');
     this.canvas.setAttribute('aria-roledescription', 'piano roll');
