@@ -88,7 +88,8 @@ test('the roll draws the notes in view, each voice in its colour', async () => {
     return roll.score.notes.slice(0, 5).map((note) => {
       const r = roll.view.rect(note);
       const k = roll.ratio;
-      const data = ctx.getImageData(Math.round((r.x + 3) * k), Math.round((r.y + 3) * k), Math.round((r.w - 6) * k), Math.round((r.h - 6) * k)).data;
+      const at = (v) => Math.round(v * k);
+      const data = ctx.getImageData(at(r.x + 3), at(r.y + 3), at(r.w - 6), at(r.h - 6)).data;
       const counts = new Map();
       for (let i = 0; i < data.length; i += 4) {
         const hex = `#${[data[i], data[i + 1], data[i + 2]].map((c) => c.toString(16).padStart(2, '0')).join('')}`;
@@ -227,7 +228,9 @@ test('while the sound runs the playhead moves and the notes heard light up', asy
       roll.frame();
       const word = roll.heardWord;
       const k = roll.ratio;
-      const [r, g, b] = roll.canvas.getContext('2d').getImageData(Math.round(Math.round(roll.view.x(word)) * k - 1), 2 * k, 1, 1).data;
+      // The playhead's left pixel, in the bar numbers' strip.
+      const x = Math.round(Math.round(roll.view.x(word)) * k - 1);
+      const [r, g, b] = roll.canvas.getContext('2d').getImageData(x, 2 * k, 1, 1).data;
       const sounding = roll.score.notes.filter((n) => n.start <= word && word < n.start + n.words).length;
       return { word, lit: roll.lit, sounding, colour: [r, g, b] };
     });

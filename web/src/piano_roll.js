@@ -141,7 +141,12 @@ export class PianoRoll {
       textContent: '⟲ Loop selection',
       title: 'Loop the measures of the text selected, or of the roll\'s chosen note (L in the roll)',
     });
-    this.clearButton = el('button', { type: 'button', id: 'roll-clear-loop', textContent: 'No loop', title: 'Play the whole song again (X in the roll)' });
+    this.clearButton = el('button', {
+      type: 'button',
+      id: 'roll-clear-loop',
+      textContent: 'No loop',
+      title: 'Play the whole song again (X in the roll)',
+    });
     this.loopButton.addEventListener('click', () => this.loopSelection());
     this.clearButton.addEventListener('click', () => this.page.practice.clearLoop());
     bar.append(this.loopText, this.loopButton, this.clearButton);
@@ -149,8 +154,9 @@ export class PianoRoll {
     voices.setAttribute('aria-label', 'Voices');
     this.voiceButtons = [];
     for (let v = 1; v <= voiceCount; v += 1) {
-      const solo = el('button', { type: 'button', id: `solo-${v}`, textContent: 'S', title: `Solo voice ${v} (${v} in the roll)` });
-      const mute = el('button', { type: 'button', id: `mute-${v}`, textContent: 'M', title: `Mute voice ${v} (Shift+${v} in the roll)` });
+      const button = (id, text, title) => el('button', { type: 'button', id, textContent: text, title });
+      const solo = button(`solo-${v}`, 'S', `Solo voice ${v} (${v} in the roll)`);
+      const mute = button(`mute-${v}`, 'M', `Mute voice ${v} (Shift+${v} in the roll)`);
       solo.setAttribute('aria-label', `Solo voice ${v}`);
       mute.setAttribute('aria-label', `Mute voice ${v}`);
       solo.addEventListener('click', () => this.page.practice.toggleSolo(v));
@@ -553,8 +559,9 @@ export class PianoRoll {
   updateToolbar() {
     const practice = this.page.practice;
     const loop = practice.loop;
-    this.loopText.textContent =
-      loop === null ? 'No loop' : loop.first === loop.last ? `Loop: measure ${loop.first}` : `Loop: measures ${loop.first}–${loop.last}`;
+    if (loop === null) this.loopText.textContent = 'No loop';
+    else if (loop.first === loop.last) this.loopText.textContent = `Loop: measure ${loop.first}`;
+    else this.loopText.textContent = `Loop: measures ${loop.first}–${loop.last}`;
     this.clearButton.disabled = loop === null;
     this.voiceButtons.forEach(({ solo, mute }, i) => {
       solo.setAttribute('aria-pressed', String(practice.solo.has(i + 1)));
