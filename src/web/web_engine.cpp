@@ -27,6 +27,7 @@
 #include "compiler/score_map.h"
 #include "driver/diagnostic.h"
 #include "driver/exit_code.h"
+#include "driver/practice.h"
 #include "driver/process_console.h"
 #include "driver/run_program.h"
 #include "midi/midi_file.h"
@@ -73,7 +74,11 @@ namespace {
 // (a replayed part or a repeated group is heard again, with the same text),
 // and every note event. Text places are byte offsets in the converted text.
 // The MIDI file (a MIDI run, status 0): its bytes, or when the song is too
-// long for one, why (else an empty text).
+// long for one, why (else an empty text). The practice plan (a practice
+// run): the song's word the sound starts at, its length, the first and last
+// measure played (numbers in playing order, 0 when the whole song is asked
+// for without a loop), whether it loops, or why the options do not make a
+// plan (else an empty text).
 #define QUINTORA_WEB_RUN(X)          \
     X(std::int32_t, status)          \
     X(const std::uint8_t*, console)  \
@@ -96,7 +101,15 @@ namespace {
     X(std::uint32_t, noteCount)      \
     X(const std::uint8_t*, midi)     \
     X(std::uint32_t, midiBytes)      \
-    X(const char*, midiError)
+    X(const char*, midiError)        \
+    X(std::uint32_t, planFromLow)    \
+    X(std::uint32_t, planFromHigh)   \
+    X(std::uint32_t, planWordsLow)   \
+    X(std::uint32_t, planWordsHigh)  \
+    X(std::uint32_t, firstMeasure)   \
+    X(std::uint32_t, lastMeasure)    \
+    X(std::uint32_t, planLoop)       \
+    X(const char*, practiceError)
 
 #define QUINTORA_WEB_FIELD(type, name) type name{};
 
@@ -124,8 +137,9 @@ static_assert(sizeof(WebNote) == 4 * (0 QUINTORA_WEB_NOTE(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebRun) == 4 * (0 QUINTORA_WEB_RUN(QUINTORA_WEB_COUNT)));
 
 // How far a run goes: the check, or with the sound (kept, or dropped for the
-// benchmarks), or with the MIDI file instead of the sound.
-enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2, Midi = 3 };
+// benchmarks), or with the MIDI file instead of the sound, or with the sound
+// of the practice plan (kept).
+enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2, Midi = 3, Practice = 4 };
 
 // The layout as JSON: for each record its size in words and the word of each
 // field ("i" a signed field), then the exit statuses and the run modes.
@@ -156,7 +170,8 @@ std::string layoutJson() {
     json += "\"mode\":{\"check\":" + std::to_string(static_cast<int>(RunMode::Check)) +
             ",\"render\":" + std::to_string(static_cast<int>(RunMode::Render)) +
             ",\"discard\":" + std::to_string(static_cast<int>(RunMode::RenderAndDiscard)) +
-            ",\"midi\":" + std::to_string(static_cast<int>(RunMode::Midi)) + "}}";
+            ",\"midi\":" + std::to_string(static_cast<int>(RunMode::Midi)) +
+            ",\"practice\":" + std::to_string(static_cast<int>(RunMode::Practice)) + "}}";
     return json;
 }
 
@@ -187,6 +202,7 @@ struct RunStore {
     std::vector<WebNote> notes;
     std::vector<std::uint8_t> midi;
     std::string midiError;
+    std::string practiceError;
     std::unique_ptr<MemoryWaveDevice> device;
 };
 
@@ -238,10 +254,35 @@ void keepMap(const ScoreMap& map) {
     });
 }
 
+// The sound of the player's plan for `options`, once through: a loop is one
+// pass, which the page plays over and over (each pass of the player's loop
+// starts from the same state, so its words are the pass's again).
+Result<RenderOutcome> renderPractice(const CompiledScore& score, const SoundTables& tables,
+                                     const ScoreMap& map, const PracticeOptions& options) {
+    Result<PracticePlan> planned = planPractice(map, options);
+    if (!planned) {
+        store.practiceError = planned.error().detail;
+        return planned.error();
+    }
+    PracticePlan& plan = planned.value();
+    plan.render.loop = false;
+    setWords(store.run.planFromLow, store.run.planFromHigh, plan.render.from);
+    setWords(store.run.planWordsLow, store.run.planWordsHigh, plan.words);
+    store.run.firstMeasure = plan.firstMeasure;
+    store.run.lastMeasure = plan.lastMeasure;
+    store.run.planLoop = options.loop ? 1 : 0;
+    store.device = std::make_unique<MemoryWaveDevice>(true, plan.words);
+    NoKeyboard keyboard;
+    WaveOutput output(*store.device, keyboard);
+    return renderScore(score.arena, tables, output, plan.render);
+}
+
 // The player's run on the bytes, its console into memory and, unless only
-// checking, its sound (kept, or for the benchmarks mixed and dropped) or its
-// MIDI file, made from the map of this same compilation.
-int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
+// checking, its sound (kept, or for the benchmarks mixed and dropped, or that
+// of the practice plan for `options`) or its MIDI file, made from the map of
+// this same compilation.
+int runScore(std::span<const std::uint8_t> bytes, RunMode mode,
+             const PracticeOptions& options = {}) {
     ProgramSetup setup;
     setup.onCompileError = [](const CompileError& error, const TextPosition& position) {
         store.run.errorCode = errorNumber(error.code);
@@ -266,6 +307,9 @@ int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
         if (mode == RunMode::Check || mode == RunMode::Midi) {
             return Result<RenderOutcome>(RenderOutcome::Finished);
         }
+        if (mode == RunMode::Practice) {
+            return renderPractice(score, tables, map, options);
+        }
         // The whole sound's room at once, or status 2 before any mixing.
         store.device = std::make_unique<MemoryWaveDevice>(mode == RunMode::Render,
                                                           mode == RunMode::Render ? totalWords : 0);
@@ -276,21 +320,9 @@ int runScore(std::span<const std::uint8_t> bytes, RunMode mode) {
     return runProgramOnBytes(bytes, "score", setup, store.console);
 }
 
-}  // namespace
-
-}  // namespace quintora
-
-extern "C" {
-
-// Runs the player on `size` bytes of a score file at `bytes`. `mode` 0 stops
-// after the tables (the editor's checks), 1 renders the sound into memory, 2
-// renders it and keeps nothing (the benchmarks), 3 stops after the tables
-// with the MIDI file. The result stays valid until the next call.
-const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t size, int mode) {
-    using namespace quintora;
-    store = RunStore{};
+// The record of the run just made: what it kept, where JavaScript finds it.
+const WebRun* finishRun() {
     WebRun& run = store.run;
-    run.status = runScore(std::span<const std::uint8_t>(bytes, size), static_cast<RunMode>(mode));
     if (run.status != static_cast<int>(ExitCode::Success)) {
         // Nothing is heard: a fault, or memory ran out on the way.
         store.device.reset();
@@ -300,12 +332,15 @@ const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t siz
         store.midi.clear();
         store.midiError.clear();
         run.totalWordsLow = run.totalWordsHigh = 0;
+        run.planFromLow = run.planFromHigh = run.planWordsLow = run.planWordsHigh = 0;
+        run.firstMeasure = run.lastMeasure = run.planLoop = 0;
     }
     if (run.status != static_cast<int>(ExitCode::Score)) {
         run.errorCode = run.errorLine = run.errorColumn = 0;
         run.errorTrueLine = run.errorTrueColumn = 0;
         store.errorText.clear();
     }
+    run.practiceError = store.practiceError.c_str();
     if (store.device != nullptr) {
         run.pcm = store.device->words().data();
         run.pcmBytes = static_cast<std::uint32_t>(store.device->words().size() * 2);
@@ -323,6 +358,57 @@ const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t siz
     run.midiBytes = static_cast<std::uint32_t>(store.midi.size());
     run.midiError = store.midiError.c_str();
     return &run;
+}
+
+}  // namespace
+
+}  // namespace quintora
+
+extern "C" {
+
+// Runs the player on `size` bytes of a score file at `bytes`. `mode` 0 stops
+// after the tables (the editor's checks), 1 renders the sound into memory, 2
+// renders it and keeps nothing (the benchmarks), 3 stops after the tables
+// with the MIDI file, 4 renders the whole song as a practice run with no
+// options (see quintoraRunPractice). The result stays valid until the next
+// call.
+const quintora::WebRun* quintoraRun(const std::uint8_t* bytes, std::uint32_t size, int mode) {
+    using namespace quintora;
+    store = RunStore{};
+    store.run.status =
+        runScore(std::span<const std::uint8_t>(bytes, size), static_cast<RunMode>(mode));
+    return finishRun();
+}
+
+// Runs the player on a score's bytes as quintoraRun does in its practice
+// mode, with the practice options in `options` (`optionsSize` bytes): the
+// command line's --from, --to, --loop, --solo and --mute, each argument ended
+// by a NUL byte, read as the player reads them. The sound is one pass of the
+// plan, the words the player plays there. Options that are not the player's
+// end the run with status 1 and say why in practiceError, before the score
+// is read; so does a range the score does not have, after it.
+const quintora::WebRun* quintoraRunPractice(const std::uint8_t* bytes, std::uint32_t size,
+                                            const char* options, std::uint32_t optionsSize) {
+    using namespace quintora;
+    store = RunStore{};
+    std::vector<std::string> arguments{"quintora"};
+    for (std::uint32_t at = 0; at < optionsSize;) {
+        const std::string_view argument(options + at);
+        arguments.emplace_back(argument);
+        at += static_cast<std::uint32_t>(argument.size()) + 1;
+    }
+    PracticeOptions practice;
+    Result<std::vector<std::string>> rest =
+        takePracticeOptions(arguments, {.loop = true}, practice);
+    if (!rest || rest.value().size() != 1) {
+        store.practiceError =
+            rest ? "not a practice option: " + rest.value()[1] : rest.error().detail;
+        store.run.status = static_cast<int>(ExitCode::Usage);
+    } else {
+        store.run.status =
+            runScore(std::span<const std::uint8_t>(bytes, size), RunMode::Practice, practice);
+    }
+    return finishRun();
 }
 
 // Where each field of the records lies, as JSON (see layoutJson); valid for

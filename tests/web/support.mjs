@@ -101,10 +101,11 @@ export function sha256(bytes) {
   return crypto.createHash('sha256').update(bytes).digest('hex');
 }
 
-// quintora-export on `score`: its standard output, status and the WAV file.
-export function nativeExport(score) {
+// quintora-export on `score`, with the command line's `options` before it:
+// its standard output, status and the WAV file.
+export function nativeExport(score, options = []) {
   const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-web-')), 'out.wav');
-  const run = spawnSync(path.join(nativeBuild, 'quintora-export'), [score, out], {
+  const run = spawnSync(path.join(nativeBuild, 'quintora-export'), [...options, score, out], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const wav = fs.existsSync(out) ? fs.readFileSync(out) : Buffer.alloc(0);

@@ -1,5 +1,6 @@
 // The page: an editor that checks the score on every edit, the player's
-// console, Play / Stop, the WAV and MIDI downloads and the link that carries the score.
+// console, Play / Stop, the WAV and MIDI downloads and the link that carries the score,
+// and under the editor the piano roll with the loop, solo and mute it plays with.
 // All its state is in the Page a start makes, so a test can reach it.
 import { Annotation } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
@@ -19,6 +20,9 @@ import { checkedState, checkedText, statusText } from './status_text.js';
 import { measureAt, measureRanges, startWordAt } from './timeline.js';
 import { TextOrigin } from './text_origin.js';
 import { saveFile } from './save_file.js';
+import { renderPractice } from './quintora.js';
+import { Practice, measureNumberAt } from './practice.js';
+import { PianoRoll } from './piano_roll.js';
 
 const loading = Annotation.define(); // text put in by the page, not typed
 // After the person scrolled or typed in the editor, the text is left where
@@ -47,6 +51,8 @@ export class Page {
       stop: () => this.stop(),
       update: (update) => this.onDocChanged(update),
     });
+    this.practice = new Practice(); // the loop, solo and mute of every play
+    this.roll = new PianoRoll(this);
     this.wire();
   }
 
@@ -101,6 +107,7 @@ export class Page {
     if (serial !== this.checkSerial) return;
     this.checked = { text, result };
     this.showChecked(result);
+    this.roll.show(text, result);
     this.doc.body.dataset.checked = String(serial);
   }
 
@@ -136,23 +143,40 @@ export class Page {
     }
   }
 
-  async play(fromCursor) {
+  // Plays the song, from the cursor's measure or from measure `fromMeasure`
+  // (a number in playing order), with the practice's loop, solo and mute:
+  // those through the player's own plan, which mixes only what is heard.
+  async play(fromCursor, fromMeasure = null) {
     const text = this.currentText();
-    const result = await this.renderText(text);
+    let measure = fromMeasure;
+    if (fromCursor && measure === null) {
+      const measures = this.settled() ? this.checked.result.measures : (await check(bytesOf(text))).measures;
+      measure = measureNumberAt(measureRanges(text, measures), this.view.state.selection.main.head);
+    }
+    const options = this.practice.options(measure);
+    const result = options === null ? await this.renderText(text) : await renderPractice(bytesOf(text), options);
+    if (result.practiceError) {
+      this.showMessage(result.practiceError, true);
+      return;
+    }
     if (result.status !== 0) {
       this.showChecked(result);
       return;
     }
     const ranges = measureRanges(text, result.measures);
-    const from = fromCursor ? startWordAt(ranges, this.view.state.selection.main.head) : 0;
+    const plan = options === null ? null : result.plan;
+    const from = plan !== null ? plan.from : fromCursor ? startWordAt(ranges, this.view.state.selection.main.head) : 0;
     this.playing = { result, text, ranges, shown: null };
     this.$('stop').disabled = false;
     this.doc.body.dataset.playing = 'yes';
     const total = clock(result.totalWords, sampleRate);
     this.announcer.say(`Playing from ${clock(from, sampleRate)} of ${total}`);
-    await this.player.start(result.pcm, from, () => this.stop(true));
+    const range = plan === null ? {} : { firstWord: plan.from, loop: plan.loop };
+    await this.player.start(result.pcm, from, () => this.stop(true), range);
+    clearInterval(this.statusTimer);
     this.statusTimer = setInterval(() => this.updatePlaying(), 100);
     this.updatePlaying();
+    this.roll.follow();
   }
 
   // Stops the sound; `finished` when it ran to its end (a screen reader hears
@@ -359,6 +383,11 @@ export class Page {
     this.doc.addEventListener('keydown', (event) => {
       if (event.key === 'Escape') this.stop();
     });
+    // The audio context takes tens of milliseconds to make: it is made at the
+    // person's first key or click, so that Play does not wait for it.
+    for (const type of ['pointerdown', 'keydown']) {
+      this.doc.addEventListener(type, () => this.player.ensureContext(), { once: true, capture: true });
+    }
     window.addEventListener('hashchange', () => this.links.open(location.hash.slice(1)));
   }
 

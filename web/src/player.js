@@ -22,7 +22,7 @@ export class Player {
     this.timer = null;
     this.playing = false;
     this.onEnd = null;
-    // The buffers handed over, by first word (kept for the tests).
+    // The buffers handed over: first word, buffer, start time (for the tests).
     this.scheduled = [];
   }
 
@@ -34,16 +34,22 @@ export class Player {
   }
 
   // Plays `pcm` (the data chunk's bytes) from word `fromWord` to its end.
-  async start(pcm, fromWord, onEnd) {
+  // `firstWord` is the song's word of pcm's first (a practice range starts
+  // later in the song); with `loop`, the words from `firstWord` on follow
+  // the end again and again, with no gap at the seam.
+  async start(pcm, fromWord, onEnd, { firstWord = 0, loop = false } = {}) {
     this.stop();
     const context = this.ensureContext();
     if (context.state !== 'running') {
       await context.resume();
     }
     this.pcm = pcm;
-    this.totalWords = pcm.length / 2;
+    this.firstWord = firstWord;
+    this.totalWords = firstWord + pcm.length / 2; // the song's word after the last
+    this.loop = loop && pcm.length > 0;
     this.fromWord = fromWord;
     this.nextWord = fromWord;
+    this.queuedWords = 0; // words handed over since the start
     this.onEnd = onEnd;
     this.scheduled = [];
     // A little room for the first buffer to get there in time.
@@ -58,19 +64,23 @@ export class Player {
       return;
     }
     const context = this.context;
-    if (this.heardWords() >= this.totalWords) {
+    if (!this.loop && this.heardWords() >= this.totalWords) {
       const onEnd = this.onEnd;
       this.stop();
       if (onEnd) onEnd();
       return;
     }
     const horizon = context.currentTime + aheadSeconds;
-    while (this.nextWord < this.totalWords && this.timeOf(this.nextWord) < horizon) {
+    while (this.timeOf(this.queuedWords) < horizon) {
+      if (this.nextWord >= this.totalWords) {
+        if (!this.loop) break;
+        this.nextWord = this.firstWord;
+      }
       const count = Math.min(chunkWords, this.totalWords - this.nextWord);
       const buffer = context.createBuffer(2, count, sampleRate);
       const left = buffer.getChannelData(0);
       const right = buffer.getChannelData(1);
-      const base = this.nextWord * 2;
+      const base = (this.nextWord - this.firstWord) * 2;
       for (let i = 0; i < count; i += 1) {
         left[i] = sampleValue(this.pcm[base + 2 * i]);
         right[i] = sampleValue(this.pcm[base + 2 * i + 1]);
@@ -78,19 +88,23 @@ export class Player {
       const source = context.createBufferSource();
       source.buffer = buffer;
       source.connect(context.destination);
-      source.start(this.timeOf(this.nextWord));
+      const at = this.timeOf(this.queuedWords);
+      source.start(at);
       source.onended = () => {
         this.sources = this.sources.filter((s) => s !== source);
       };
       this.sources.push(source);
-      this.scheduled.push({ word: this.nextWord, buffer });
+      this.scheduled.push({ word: this.nextWord, buffer, at });
       if (this.scheduled.length > 64) this.scheduled.shift();
       this.nextWord += count;
+      this.queuedWords += count;
     }
   }
 
-  timeOf(word) {
-    return this.startTime + (word - this.fromWord) / sampleRate;
+  // When the word `queued` words after the start sounds: every buffer starts
+  // where the one before ends, at the seam of a loop too.
+  timeOf(queued) {
+    return this.startTime + queued / sampleRate;
   }
 
   // The word being heard now (the start word before the sound has begun).
@@ -98,8 +112,12 @@ export class Player {
     if (!this.playing) {
       return 0;
     }
-    const elapsed = Math.max(0, this.context.currentTime - this.startTime);
-    return Math.min(this.totalWords, this.fromWord + Math.floor(elapsed * sampleRate));
+    const elapsed = Math.floor(Math.max(0, this.context.currentTime - this.startTime) * sampleRate);
+    const firstPass = this.totalWords - this.fromWord;
+    if (!this.loop || elapsed < firstPass) {
+      return Math.min(this.totalWords, this.fromWord + elapsed);
+    }
+    return this.firstWord + ((elapsed - firstPass) % (this.totalWords - this.firstWord));
   }
 
   stop() {

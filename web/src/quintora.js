@@ -84,10 +84,24 @@ function readRecords(heap, address, count, record) {
   return list;
 }
 
+// The practice options as the command line writes them: { from, to } a
+// measure (a number in playing order from 1, or 'label:NAME'), `loop`, and
+// `solo` and `mute` lists of voices 1 to 5.
+export function practiceArguments({ from, to, loop = false, solo = [], mute = [] } = {}) {
+  const args = [];
+  if (from !== undefined && from !== null && from !== '') args.push('--from', String(from));
+  if (to !== undefined && to !== null && to !== '') args.push('--to', String(to));
+  if (loop) args.push('--loop');
+  if (solo.length > 0) args.push('--solo', solo.join(','));
+  if (mute.length > 0) args.push('--mute', mute.join(','));
+  return args;
+}
+
 // One run of the player on the bytes of a score file; `how` is 'check',
-// 'render' (the sound too) or 'midi' (the MIDI file too).
-async function run(bytes, how) {
-  const play = how === 'render';
+// 'render' (the sound too), 'midi' (the MIDI file too) or 'practice' (the
+// sound of the plan for the command line's practice options `args`).
+async function run(bytes, how, args = []) {
+  const play = how === 'render' || how === 'practice';
   if (!(bytes instanceof Uint8Array)) {
     throw new TypeError('quintora: the score must be a Uint8Array of the file\'s bytes');
   }
@@ -96,10 +110,20 @@ async function run(bytes, how) {
   const input = m._quintoraAllocate(bytes.length);
   m.HEAPU8.set(bytes, input);
   let address;
+  let options = 0;
   try {
-    address = m._quintoraRun(input, bytes.length, mode[how]);
+    if (how === 'practice') {
+      // Each argument ended by a NUL byte.
+      const encoded = new TextEncoder().encode(args.map((a) => `${a}\0`).join(''));
+      options = m._quintoraAllocate(encoded.length);
+      m.HEAPU8.set(encoded, options);
+      address = m._quintoraRunPractice(input, bytes.length, options, encoded.length);
+    } else {
+      address = m._quintoraRun(input, bytes.length, mode[how]);
+    }
   } finally {
     m._quintoraFree(input);
+    if (options !== 0) m._quintoraFree(options);
   }
   // Views are taken after the run: memory may have grown during it.
   const heap = m.HEAPU8;
@@ -127,6 +151,17 @@ async function run(bytes, how) {
     measures: readRecords(heap, r.measures, r.measureCount, measure),
     notes: readRecords(heap, r.notes, r.noteCount, note),
   };
+  if (how === 'practice') {
+    const why = cString(heap, r.practiceError);
+    result.practiceError = why === '' ? null : why;
+    result.plan = {
+      from: r.planFrom,
+      words: r.planWords,
+      firstMeasure: r.firstMeasure,
+      lastMeasure: r.lastMeasure,
+      loop: r.planLoop === 1,
+    };
+  }
   if (how === 'midi') {
     result.midi = heap.slice(r.midi, r.midi + r.midiBytes);
     const why = cString(heap, r.midiError);
@@ -163,6 +198,18 @@ export async function engineLayout() {
 // Compiles the score and renders its whole sound, as `quintora-export` does.
 export function render(bytes) {
   return run(bytes, 'render');
+}
+
+// Compiles the score and renders what the player plays with the practice
+// `options` (see practiceArguments; an array is taken as the command line's
+// own arguments): one pass of the range, with the voices left out resting.
+// The result is render's, with `pcm` the words from the song's word
+// `plan.from` on, `plan.words` of them (a loop is that pass over and over),
+// `plan.firstMeasure` and `plan.lastMeasure` the measures played and
+// `plan.loop`; status 1 and `practiceError` when the options or the range do
+// not make a plan.
+export function renderPractice(bytes, options = {}) {
+  return run(bytes, 'practice', Array.isArray(options) ? options : practiceArguments(options));
 }
 
 // Compiles the score and builds its tables, without rendering the sound: the

@@ -1,0 +1,721 @@
+// The piano roll: the score map's notes on a canvas, time across and pitch
+// up, each voice in a colour and a pattern of its own with its number on the
+// note; bar lines with their numbers and labels, the loop, the playhead and
+// the notes being heard. A click on a note puts the editor's cursor on the
+// text that wrote it, the cursor's notes are marked in the roll, a drag
+// across measures loops them, and the roll's own buttons solo and mute the
+// voices. Everything also works from the keyboard (see `keys` below and
+// docs/web.md). The roll draws only the notes in view, and while the sound
+// runs it redraws once a frame.
+import { StateEffect } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import {
+  barAt,
+  firstNoteOf,
+  moveNote,
+  noteAtPoint,
+  notesBetween,
+  notesOfText,
+  rollScore,
+  RollView,
+} from './roll_model.js';
+import { measureNumberAt, measuresOfSelection, voiceCount } from './practice.js';
+
+// A colour-blind reader tells the voices by pattern and number too; the
+// colours are the Okabe–Ito set, apart for every kind of colour vision.
+export const voiceStyles = [
+  { color: '#0072B2', pattern: 'plain' },
+  { color: '#D55E00', pattern: 'stripes' },
+  { color: '#009E73', pattern: 'dots' },
+  { color: '#CC79A7', pattern: 'bars' },
+  { color: '#E69F00', pattern: 'checks' },
+];
+
+// The keys of the focused roll, for the help text and docs/web.md.
+export const keys = [
+  ['← →', 'the previous or next note'],
+  ['↑ ↓', 'the note above or below, at the same time'],
+  ['Ctrl+← →, Page Up/Down', 'the previous or next measure'],
+  ['Home End', 'the first or last note'],
+  ['Enter', 'to the note\'s text in the editor'],
+  ['Space', 'play from the chosen measure (the loop when there is one), or stop'],
+  ['L', 'loop the chosen measure'],
+  ['[ ]', 'the loop starts or ends at the chosen measure'],
+  ['X', 'no loop'],
+  ['1 to 5', 'solo the voice (again: not)'],
+  ['Shift+1 to 5', 'mute the voice (again: not)'],
+  ['+ −', 'zoom in or out'],
+];
+
+const names = ['C', 'C♯', 'D', 'E♭', 'E', 'F', 'F♯', 'G', 'A♭', 'A', 'B♭', 'B'];
+
+// A pitch index as a person names it: "E4", or "fixed pitch 3".
+export function pitchName(pitch) {
+  if (pitch > 72) return `fixed pitch ${pitch - 72}`;
+  return `${names[(pitch - 1) % 12]}${Math.floor((pitch - 1) / 12) + 1}`;
+}
+
+const blackKeys = new Set([1, 3, 6, 8, 10]);
+const dragPixels = 4; // a press that moves less is a click
+
+function makePattern(doc, { color, pattern }) {
+  const tile = doc.createElement('canvas');
+  tile.width = tile.height = 8;
+  const c = tile.getContext('2d');
+  c.fillStyle = color;
+  c.fillRect(0, 0, 8, 8);
+  c.fillStyle = 'rgba(255,255,255,0.55)';
+  c.strokeStyle = 'rgba(255,255,255,0.55)';
+  c.lineWidth = 2;
+  if (pattern === 'stripes') {
+    c.beginPath();
+    c.moveTo(-2, 10);
+    c.lineTo(10, -2);
+    c.moveTo(-2, 2);
+    c.lineTo(2, -2);
+    c.moveTo(6, 10);
+    c.lineTo(10, 6);
+    c.stroke();
+  } else if (pattern === 'dots') {
+    c.beginPath();
+    c.arc(4, 4, 1.6, 0, 2 * Math.PI);
+    c.fill();
+  } else if (pattern === 'bars') {
+    c.fillRect(3, 0, 2, 8);
+  } else if (pattern === 'checks') {
+    c.fillRect(0, 0, 3, 3);
+    c.fillRect(4, 4, 3, 3);
+  }
+  return tile;
+}
+
+export class PianoRoll {
+  // The roll in the page's #roll section; `page` lends its editor (view),
+  // its last check, what plays (playing, player), play(), stop() and the
+  // Practice it plays with.
+  constructor(page) {
+    this.page = page;
+    this.doc = page.doc;
+    this.score = null; // rollScore of the last good check
+    this.text = null; // its text
+    this.view = new RollView();
+    this.zoomed = false; // the person chose the zoom
+    this.selected = -1; // the chosen note
+    this.bar = 0; // the chosen measure
+    this.marked = new Set(); // the notes of the editor's cursor
+    this.drag = null;
+    this.dragRange = null;
+    this.following = false;
+    this.drawn = 0; // notes drawn last time (for the tests)
+    this.heardWord = null;
+    this.drawMs = 0; // how long the last drawing took (for the benchmark)
+    this.build();
+    this.patterns = voiceStyles.map((style) => this.layerCtx.createPattern(makePattern(this.doc, style), 'repeat'));
+    // Told of every move of the cursor and edit, after the page's own listener.
+    page.view.dispatch({
+      effects: StateEffect.appendConfig.of(
+        EditorView.updateListener.of((update) => {
+          if (update.selectionSet || update.docChanged) this.markCursor();
+        }),
+      ),
+    });
+    page.practice.onChange(() => this.practiceChanged());
+    new ResizeObserver(() => this.resize()).observe(this.canvas);
+    this.resize();
+  }
+
+  build() {
+    const doc = this.doc;
+    const root = this.page.$('roll');
+    const el = (tag, props = {}, ...children) => {
+      const e = doc.createElement(tag);
+      Object.assign(e, props);
+      e.append(...children);
+      return e;
+    };
+    const bar = el('div', { className: 'roll-bar' });
+    this.loopText = el('span', { className: 'roll-loop', id: 'roll-loop' });
+    this.loopButton = el('button', {
+      type: 'button',
+      id: 'roll-loop-selection',
+      textContent: '⟲ Loop selection',
+      title: 'Loop the measures of the text selected, or of the roll\'s chosen note (L in the roll)',
+    });
+    this.clearButton = el('button', {
+      type: 'button',
+      id: 'roll-clear-loop',
+      textContent: 'No loop',
+      title: 'Play the whole song again (X in the roll)',
+    });
+    this.loopButton.addEventListener('click', () => this.loopSelection());
+    this.clearButton.addEventListener('click', () => this.page.practice.clearLoop());
+    bar.append(this.loopText, this.loopButton, this.clearButton);
+    const voices = el('span', { className: 'roll-voices', role: 'group' });
+    voices.setAttribute('aria-label', 'Voices');
+    this.voiceButtons = [];
+    for (let v = 1; v <= voiceCount; v += 1) {
+      const button = (id, text, title) => el('button', { type: 'button', id, textContent: text, title });
+      const solo = button(`solo-${v}`, 'S', `Solo voice ${v} (${v} in the roll)`);
+      const mute = button(`mute-${v}`, 'M', `Mute voice ${v} (Shift+${v} in the roll)`);
+      solo.setAttribute('aria-label', `Solo voice ${v}`);
+      mute.setAttribute('aria-label', `Mute voice ${v}`);
+      solo.addEventListener('click', () => this.page.practice.toggleSolo(v));
+      mute.addEventListener('click', () => this.page.practice.toggleMute(v));
+      const chip = el('span', { className: `voice-chip voice-${v}`, textContent: String(v) });
+      chip.setAttribute('aria-hidden', 'true');
+      voices.append(el('span', { className: 'roll-voice' }, chip, solo, mute));
+      this.voiceButtons.push({ solo, mute });
+    }
+    bar.append(voices);
+    // The keys, for whoever looks for them.
+    const list = el('dl');
+    for (const [k, what] of keys) list.append(el('dt', { textContent: k }), el('dd', { textContent: what }));
+    bar.append(el('details', { className: 'roll-help' }, el('summary', { textContent: 'Keys' }), list));
+    this.canvas = el('canvas', { id: 'roll-canvas', tabIndex: 0 });
+    this.canvas.setAttribute('role', 'application');
+    this.canvas.setAttribute('aria-roledescription', 'piano roll');
+    this.canvas.setAttribute('aria-label', 'Piano roll');
+    this.canvas.setAttribute('aria-describedby', 'roll-keys');
+    const help = el('p', { id: 'roll-keys', className: 'visually-hidden' });
+    help.textContent = `Keys: ${keys.map(([k, what]) => `${k}: ${what}`).join('; ')}.`;
+    // What the keys chose, told to a screen reader (the page's own region
+    // says only what plays).
+    this.said = el('div', { id: 'roll-said', className: 'visually-hidden' });
+    this.said.setAttribute('role', 'status');
+    this.said.setAttribute('aria-live', 'polite');
+    root.append(bar, el('div', { className: 'roll-frame' }, this.canvas), help, this.said);
+    this.ctx = this.canvas.getContext('2d');
+    // What stays while the sound runs, painted once (see frame()).
+    this.layer = doc.createElement('canvas');
+    this.layerCtx = this.layer.getContext('2d');
+    this.dirty = true;
+    this.layerKey = '';
+    this.canvas.addEventListener('pointerdown', (e) => this.pointerDown(e));
+    this.canvas.addEventListener('pointermove', (e) => this.pointerMove(e));
+    this.canvas.addEventListener('pointerup', (e) => this.pointerUp(e));
+    this.canvas.addEventListener('pointercancel', () => {
+      this.drag = this.dragRange = null;
+      this.draw();
+    });
+    this.canvas.addEventListener('keydown', (e) => this.keyDown(e));
+    this.canvas.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
+    this.canvas.addEventListener('focus', () => this.draw());
+    this.canvas.addEventListener('blur', () => this.draw());
+    this.updateToolbar();
+  }
+
+  // ---- The score.
+
+  // The last check of `text`: its notes when it compiled, else none.
+  show(text, result) {
+    if (result.status !== 0) {
+      this.score = null;
+      this.text = null;
+      this.draw();
+      return;
+    }
+    const before = this.score;
+    this.score = rollScore(text, result);
+    this.text = text;
+    const { score, view } = this;
+    // A row of room, and at least an octave and a half.
+    const middle = (score.low + score.high) / 2;
+    const half = Math.max(9, (score.high - score.low) / 2 + 1);
+    view.low = Math.max(1, Math.floor(middle - half));
+    view.high = Math.ceil(middle + half);
+    if (!this.zoomed || before === null) this.fitZoom();
+    if (view.start > score.totalWords) view.start = 0;
+    if (this.selected >= score.notes.length) this.selected = -1;
+    if (this.bar > score.bars.length) this.bar = 0;
+    this.page.practice.fit(score.bars.length);
+    this.markCursor();
+  }
+
+  // A measure in about 110 pixels, two to eight of them across.
+  fitZoom() {
+    const { score, view } = this;
+    const bars = Math.max(1, score.bars.length);
+    const perBar = score.totalWords / bars || 11025;
+    const across = Math.max(2, Math.min(8, bars, Math.round((view.width - view.gutter) / 110)));
+    view.wordsPerPixel = Math.max(4, (perBar * across) / Math.max(100, view.width - view.gutter));
+  }
+
+  // Whether the roll's text places are those of the editor's text now.
+  current() {
+    return this.score !== null && this.text === this.page.currentText();
+  }
+
+  markCursor() {
+    this.marked = new Set();
+    if (this.current()) {
+      const { from, to } = this.page.view.state.selection.main;
+      this.marked = new Set(notesOfText(this.score, from, to));
+      // The roll shows the cursor's first note, unless it follows the sound.
+      const first = [...this.marked][0];
+      if (first !== undefined && !this.following) this.reveal(this.score.notes[first].start);
+    }
+    this.draw();
+  }
+
+  inView(word) {
+    return word >= this.view.start && word < this.view.start + this.view.span;
+  }
+
+  // Scrolls so that `word` is in view, near the left.
+  reveal(word) {
+    if (this.inView(word) && word < this.view.start + this.view.span * 0.9) return;
+    this.view.start = Math.max(0, word - this.view.span * 0.1);
+  }
+
+  // ---- Drawing.
+
+  resize() {
+    const rect = this.canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    this.canvas.width = Math.max(1, Math.round(rect.width * ratio));
+    this.canvas.height = Math.max(1, Math.round(rect.height * ratio));
+    this.ratio = ratio;
+    this.view.width = rect.width;
+    this.view.height = rect.height;
+    if (this.score !== null && !this.zoomed) this.fitZoom();
+    this.draw();
+  }
+
+  heard() {
+    const playing = this.page.playing;
+    return playing === null ? null : this.page.player.heardWords();
+  }
+
+  // Draws the roll anew (the score, the view, the marks or the practice
+  // changed).
+  draw() {
+    this.dirty = true;
+    this.frame();
+  }
+
+  // One frame: the layer of everything but the sound's place, painted again
+  // only when it changed or the view moved, then the notes being heard and
+  // the playhead over it. While the sound runs the view moves a page at a
+  // time, so most frames copy the layer and draw a few notes.
+  frame() {
+    const began = performance.now();
+    const { ctx, view, score } = this;
+    const heard = score === null ? null : this.heard();
+    this.heardWord = heard; // where the last frame put the playhead
+    if (heard !== null && this.following) this.reveal(heard);
+    const key = `${view.start} ${view.wordsPerPixel} ${view.width} ${view.height} ${this.canvas.width}`;
+    if (this.dirty || key !== this.layerKey) {
+      this.paintLayer();
+      this.layerKey = key;
+      this.dirty = false;
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(this.layer, 0, 0);
+    if (heard === null) {
+      this.lit = 0;
+      this.drawMs = performance.now() - began;
+      return;
+    }
+    ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(view.gutter, view.header, view.width - view.gutter, view.height - view.header);
+    ctx.clip();
+    // The notes being heard light up.
+    const lit = notesBetween(score, heard, heard + 1);
+    for (const i of lit) {
+      const r = view.rect(score.notes[i]);
+      ctx.fillStyle = 'rgba(255, 255, 255, 0.45)';
+      ctx.fillRect(r.x, r.y + 0.5, r.w, r.h - 1);
+      ctx.strokeStyle = '#cf222e';
+      ctx.lineWidth = 2;
+      ctx.strokeRect(r.x, r.y, r.w, r.h);
+    }
+    ctx.restore();
+    // The playhead, on whole pixels: crisp.
+    const x = Math.round(view.x(heard));
+    if (x >= view.gutter && x <= view.width) {
+      ctx.fillStyle = '#cf222e';
+      ctx.fillRect(x - 1, 0, 2, view.height);
+    }
+    this.lit = lit.length;
+    this.drawMs = performance.now() - began;
+  }
+
+  paintLayer() {
+    const { view, score } = this;
+    const ctx = this.layerCtx;
+    const practice = this.page.practice;
+    if (this.layer.width !== this.canvas.width || this.layer.height !== this.canvas.height) {
+      this.layer.width = this.canvas.width;
+      this.layer.height = this.canvas.height;
+    }
+    ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+    ctx.fillStyle = '#ffffff';
+    ctx.fillRect(0, 0, view.width, view.height);
+    if (score === null) {
+      this.drawn = 0;
+      ctx.fillStyle = '#57606a';
+      ctx.font = '13px system-ui, sans-serif';
+      ctx.fillText('No notes: the score does not compile.', 12, 28);
+      this.canvas.dataset.drawn = '0';
+      return;
+    }
+    const end = view.start + view.span;
+    // Rows: the black keys shaded, a line and a name at every C.
+    const rowH = view.rowHeight;
+    ctx.font = '10px system-ui, sans-serif';
+    ctx.textBaseline = 'middle';
+    for (let p = view.low; p <= view.high; p += 1) {
+      const y = view.y(p);
+      if (p <= 72 && blackKeys.has((p - 1) % 12)) {
+        ctx.fillStyle = '#f0f2f4';
+        ctx.fillRect(view.gutter, y, view.width - view.gutter, rowH);
+      }
+      if (p === 73) {
+        ctx.fillStyle = '#fff8e1';
+        ctx.fillRect(view.gutter, view.header, view.width - view.gutter, y + rowH - view.header);
+      }
+      if ((p - 1) % 12 === 0 && p <= 72) {
+        ctx.fillStyle = '#d0d7de';
+        ctx.fillRect(view.gutter, y + rowH - 0.5, view.width - view.gutter, 1);
+        ctx.fillStyle = '#57606a';
+        ctx.fillText(pitchName(p), 3, y + rowH / 2);
+      }
+    }
+    // The loop, and the measures a drag is choosing.
+    const shade = (range, color) => {
+      const a = score.bars[range.first - 1];
+      const b = score.bars[range.last - 1];
+      if (!a || !b) return;
+      const x0 = Math.max(view.gutter, view.x(a.start));
+      const x1 = Math.min(view.width, view.x(b.start + b.words));
+      if (x1 > x0) {
+        ctx.fillStyle = color;
+        ctx.fillRect(x0, 0, x1 - x0, view.height);
+      }
+    };
+    if (practice.loop !== null) shade(practice.loop, 'rgba(255, 213, 79, 0.28)');
+    if (this.dragRange !== null) shade(this.dragRange, 'rgba(9, 105, 218, 0.15)');
+    // Bar lines with their numbers and labels.
+    ctx.fillStyle = '#eaeef2';
+    ctx.fillRect(view.gutter, 0, view.width - view.gutter, view.header);
+    let b = Math.max(0, barAt(score, view.start) - 1);
+    let lastLabelEnd = -Infinity;
+    for (; b < score.bars.length && score.bars[b].start < end; b += 1) {
+      const bar = score.bars[b];
+      const x = view.x(bar.start);
+      if (x >= view.gutter) {
+        ctx.fillStyle = '#8c959f';
+        ctx.fillRect(Math.round(x) - 0.5, view.header, 1, view.height - view.header);
+      }
+      // A label that is its own number (M12 on the twelfth bar) is said once.
+      const name = bar.label === '' || bar.label === String(bar.number) ? String(bar.number) : `${bar.number} ${bar.label}`;
+      const lx = Math.max(view.gutter, x) + 2;
+      if (lx > lastLabelEnd + 4 && lx < view.width) {
+        ctx.fillStyle = b + 1 === this.bar ? '#0969da' : '#24292f';
+        ctx.fillText(name, lx, view.header / 2);
+        lastLabelEnd = lx + ctx.measureText(name).width;
+      }
+    }
+    // The notes in view.
+    const visible = notesBetween(score, view.start, end);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(view.gutter, view.header, view.width - view.gutter, view.height - view.header);
+    ctx.clip();
+    const marked = [];
+    const labels = [];
+    // One path per voice, filled once and outlined once: a few calls a
+    // frame however many notes are in view.
+    const fills = voiceStyles.map(() => new Path2D());
+    const outlines = voiceStyles.map(() => new Path2D());
+    for (const i of visible) {
+      const note = score.notes[i];
+      const r = view.rect(note);
+      const v = note.voice - 1;
+      fills[v].rect(r.x, r.y + 0.5, r.w, r.h - 1);
+      if (r.w > 3) outlines[v].rect(r.x + 0.5, r.y + 1, r.w - 1, r.h - 2);
+      if (r.w >= 10) labels.push([note.voice, r]);
+      if (this.marked.has(i)) marked.push(r);
+    }
+    ctx.lineWidth = 1;
+    voiceStyles.forEach((style, v) => {
+      ctx.globalAlpha = practice.silenced(v + 1) ? 0.25 : 1;
+      ctx.fillStyle = this.patterns[v];
+      ctx.fill(fills[v]);
+      ctx.strokeStyle = style.color;
+      ctx.stroke(outlines[v]);
+    });
+    ctx.globalAlpha = 1;
+    if (rowH >= 7) {
+      ctx.font = `${Math.min(10, Math.floor(rowH))}px system-ui, sans-serif`;
+      for (const [voice, r] of labels) {
+        ctx.fillStyle = voice === 1 ? '#ffffff' : '#000000';
+        ctx.fillText(String(voice), r.x + 2, r.y + r.h / 2);
+      }
+    }
+    // The notes of the editor's cursor.
+    ctx.strokeStyle = '#000000';
+    ctx.lineWidth = 2;
+    for (const r of marked) ctx.strokeRect(r.x - 1, r.y - 0.5, r.w + 2, r.h + 1);
+    ctx.globalAlpha = 1;
+    // The chosen note, when the roll has the focus.
+    if (this.selected >= 0 && this.selected < score.notes.length) {
+      const r = view.rect(score.notes[this.selected]);
+      ctx.strokeStyle = this.doc.activeElement === this.canvas ? '#0969da' : '#8c959f';
+      ctx.lineWidth = 2;
+      ctx.setLineDash([3, 2]);
+      ctx.strokeRect(r.x - 3, r.y - 2.5, r.w + 6, r.h + 5);
+      ctx.setLineDash([]);
+    }
+    ctx.restore();
+    this.drawn = visible.length;
+    this.canvas.dataset.drawn = String(visible.length);
+  }
+
+  // Redraws once a frame while the sound runs (the page calls it at Play).
+  follow() {
+    if (this.following) return;
+    this.following = true;
+    const frame = () => {
+      if (this.page.playing === null) {
+        this.following = false;
+        this.draw();
+        return;
+      }
+      this.frame();
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }
+
+  // ---- Choosing, the loop, the voices.
+
+  choose(i, { tell = true } = {}) {
+    if (this.score === null || i < 0) return;
+    this.selected = i;
+    const note = this.score.notes[i];
+    this.bar = note.bar;
+    if (!this.following) this.reveal(note.start);
+    if (tell) {
+      this.said.textContent = `Voice ${note.voice}, ${pitchName(note.pitch)}, measure ${note.bar}`;
+    }
+    this.draw();
+  }
+
+  chooseBar(bar) {
+    const { score } = this;
+    if (score === null || score.bars.length === 0) return;
+    const number = Math.min(score.bars.length, Math.max(1, bar));
+    const i = firstNoteOf(score, number);
+    if (i >= 0) {
+      this.choose(i);
+      return;
+    }
+    this.bar = number;
+    this.selected = -1;
+    if (!this.following) this.reveal(score.bars[number - 1].start);
+    this.said.textContent = `Measure ${number}, no notes`;
+    this.draw();
+  }
+
+  // The editor's cursor on the text of note `i`.
+  jumpToText(i, focus) {
+    if (!this.current() || i < 0) return;
+    const note = this.score.notes[i];
+    const view = this.page.view;
+    view.dispatch({ selection: { anchor: note.from }, effects: EditorView.scrollIntoView(note.from, { y: 'center' }) });
+    if (focus) view.focus();
+  }
+
+  // Loops the measures of the editor's selection, or else the chosen
+  // measure, or else the cursor's.
+  loopSelection() {
+    if (!this.current()) return;
+    const { from, to } = this.page.view.state.selection.main;
+    const practice = this.page.practice;
+    if (to > from) {
+      const range = measuresOfSelection(this.score.bars, from, to);
+      if (range !== null) practice.setLoop(range.first, range.last);
+      return;
+    }
+    const bar = this.bar > 0 ? this.bar : measureNumberAt(this.score.bars, from);
+    if (bar !== null && bar > 0) practice.setLoop(bar);
+  }
+
+  practiceChanged() {
+    this.updateToolbar();
+    this.draw();
+    // What plays follows at once.
+    if (this.page.playing !== null) {
+      const practice = this.page.practice;
+      const heard = this.heard();
+      const bar = practice.loop === null && this.score !== null ? barAt(this.score, heard) : 0;
+      this.page.play(false, bar > 0 ? bar : null);
+    }
+  }
+
+  updateToolbar() {
+    const practice = this.page.practice;
+    const loop = practice.loop;
+    if (loop === null) this.loopText.textContent = 'No loop';
+    else if (loop.first === loop.last) this.loopText.textContent = `Loop: measure ${loop.first}`;
+    else this.loopText.textContent = `Loop: measures ${loop.first}–${loop.last}`;
+    this.clearButton.disabled = loop === null;
+    this.voiceButtons.forEach(({ solo, mute }, i) => {
+      solo.setAttribute('aria-pressed', String(practice.solo.has(i + 1)));
+      mute.setAttribute('aria-pressed', String(practice.mute.has(i + 1)));
+    });
+  }
+
+  // ---- Pointer, wheel and keys.
+
+  point(event) {
+    const rect = this.canvas.getBoundingClientRect();
+    return { x: event.clientX - rect.left, y: event.clientY - rect.top };
+  }
+
+  barAtX(x) {
+    return Math.max(1, barAt(this.score, this.view.wordAt(Math.max(x, this.view.gutter))));
+  }
+
+  pointerDown(event) {
+    if (this.score === null || event.button !== 0) return;
+    const { x, y } = this.point(event);
+    this.drag = { x, y, bar: this.barAtX(x), moved: false };
+    this.canvas.setPointerCapture(event.pointerId);
+  }
+
+  pointerMove(event) {
+    if (this.drag === null) return;
+    const { x } = this.point(event);
+    if (!this.drag.moved && Math.abs(x - this.drag.x) < dragPixels) return;
+    this.drag.moved = true;
+    const bar = this.barAtX(x);
+    this.dragRange = { first: Math.min(bar, this.drag.bar), last: Math.max(bar, this.drag.bar) };
+    this.draw();
+  }
+
+  pointerUp(event) {
+    const drag = this.drag;
+    this.drag = null;
+    if (drag === null) return;
+    if (drag.moved && this.dragRange !== null) {
+      const range = this.dragRange;
+      this.dragRange = null;
+      this.page.practice.setLoop(range.first, range.last);
+      this.draw();
+      return;
+    }
+    const { x, y } = this.point(event);
+    const i = noteAtPoint(this.score, this.view, x, y);
+    if (i >= 0) {
+      this.choose(i, { tell: false });
+      this.jumpToText(i, true);
+    } else {
+      this.bar = this.barAtX(x);
+      this.canvas.focus();
+      this.draw();
+    }
+  }
+
+  wheel(event) {
+    if (this.score === null) return;
+    event.preventDefault();
+    if (event.ctrlKey) {
+      this.zoom(event.deltaY < 0 ? 1 / 1.25 : 1.25);
+      return;
+    }
+    const delta = Math.abs(event.deltaX) > Math.abs(event.deltaY) ? event.deltaX : event.deltaY;
+    this.view.start = Math.min(this.score.totalWords, Math.max(0, this.view.start + delta * this.view.wordsPerPixel));
+    this.draw();
+  }
+
+  zoom(factor) {
+    const view = this.view;
+    const middle = view.start + view.span / 2;
+    view.wordsPerPixel = Math.min(1 << 20, Math.max(1, view.wordsPerPixel * factor));
+    view.start = Math.max(0, middle - view.span / 2);
+    this.zoomed = true;
+    this.draw();
+  }
+
+  keyDown(event) {
+    if (this.score === null) return;
+    const practice = this.page.practice;
+    const score = this.score;
+    const measureKey = event.ctrlKey || event.metaKey;
+    const handled = () => {
+      event.preventDefault();
+      event.stopPropagation();
+    };
+    const digit = /^Digit([1-5])$/.exec(event.code);
+    if (digit !== null && !measureKey && !event.altKey) {
+      const voice = Number(digit[1]);
+      if (event.shiftKey) practice.toggleMute(voice);
+      else practice.toggleSolo(voice);
+      const state = practice.silenced(voice) ? 'rests' : 'sounds';
+      this.said.textContent = `Voice ${voice} ${state}`;
+      handled();
+      return;
+    }
+    // With Ctrl, ⌘ or Alt only the measure keys are the roll's: the rest
+    // stay the browser's (Ctrl+L, Ctrl+PageDown, Ctrl++).
+    const arrow = event.key === 'ArrowLeft' || event.key === 'ArrowRight';
+    if ((measureKey || event.altKey) && !(arrow && !event.altKey)) return;
+    const bar = this.bar > 0 ? this.bar : 1;
+    switch (event.key) {
+      case 'ArrowRight':
+      case 'ArrowLeft': {
+        const forward = event.key === 'ArrowRight';
+        if (measureKey) this.chooseBar(bar + (forward ? 1 : -1));
+        else this.choose(moveNote(score, this.selected, forward ? 'next' : 'previous'));
+        break;
+      }
+      case 'PageDown':
+      case 'PageUp':
+        this.chooseBar(bar + (event.key === 'PageDown' ? 1 : -1));
+        break;
+      case 'ArrowUp':
+      case 'ArrowDown':
+        this.choose(moveNote(score, this.selected, event.key === 'ArrowUp' ? 'up' : 'down'));
+        break;
+      case 'Home':
+      case 'End':
+        this.choose(moveNote(score, this.selected, event.key === 'Home' ? 'first' : 'last'));
+        break;
+      case 'Enter':
+        this.jumpToText(this.selected, true);
+        break;
+      case ' ':
+        if (this.page.playing !== null) this.page.stop();
+        else this.page.play(false, practice.loop === null ? bar : null);
+        break;
+      case 'l':
+      case 'L':
+        practice.setLoop(bar);
+        break;
+      case '[':
+        practice.setLoop(bar, practice.loop === null ? bar : practice.loop.last);
+        break;
+      case ']':
+        practice.setLoop(practice.loop === null ? bar : practice.loop.first, bar);
+        break;
+      case 'x':
+      case 'X':
+        practice.clearLoop();
+        break;
+      case '+':
+      case '=':
+        this.zoom(1 / 1.5);
+        break;
+      case '-':
+        this.zoom(1.5);
+        break;
+      default:
+        return;
+    }
+    handled();
+  }
+}
