@@ -20,18 +20,27 @@ namespace {
 using nlohmann::json;
 
 // Five voices, a new note in each on every chord, one labelled measure a
-// line, as many as fit in the arena (10,914); voice 5 goes on with the
-// length of voice 4, so every line warns (W3): the most diagnostics too.
+// line, as many as fit in the arena (10,914). In `fillingText` voice 5 goes
+// on with the length of voice 4, so every line warns (W3): the most
+// diagnostics too. `quietText` is the same music with voice 5's own length,
+// and no warning: the common case.
+std::string fillingScore(const char* measure) {
+    // 38 bytes before the first frame, 6 per frame, 6 for the terminator.
+    const int measures = (static_cast<int>(arenaSize) - 38 - 6) / 6;
+    std::string out;
+    for (int m = 0; m < measures; ++m) {
+        out += measure + std::to_string(m % 100) + "\n";
+    }
+    return out;
+}
+
 const std::string& fillingText() {
-    static const std::string text = [] {
-        // 38 bytes before the first frame, 6 per frame, 6 for the terminator.
-        const int measures = (static_cast<int>(arenaSize) - 38 - 6) / 6;
-        std::string out;
-        for (int m = 0; m < measures; ++m) {
-            out += "S 0 V2 S 1 V3 S 2& V4 S 3 V5 4 M" + std::to_string(m % 100) + "\n";
-        }
-        return out;
-    }();
+    static const std::string text = fillingScore("S 0 V2 S 1 V3 S 2& V4 S 3 V5 4 M");
+    return text;
+}
+
+const std::string& quietText() {
+    static const std::string text = fillingScore("S 0 V2 S 1 V3 S 2& V4 S 3 V5 S 4 M");
     return text;
 }
 
@@ -59,22 +68,23 @@ json openMessage(const std::string& uri, const std::string& text) {
 }
 
 // A whole-text change and the diagnostics it publishes.
-void diagnostics(benchmark::State& state) {
+void diagnostics(benchmark::State& state, const std::string& (*score)()) {
+    const std::string& text = score();
     LanguageServer server = startedServer();
-    server.receive(message(openMessage("file:///a.qnt", fillingText())));
+    server.receive(message(openMessage("file:///a.qnt", text)));
     server.takeOutgoing();
     const std::string change =
         message({{"jsonrpc", "2.0"},
                  {"method", "textDocument/didChange"},
                  {"params",
                   {{"textDocument", {{"uri", "file:///a.qnt"}, {"version", 2}}},
-                   {"contentChanges", {{{"text", fillingText()}}}}}}});
+                   {"contentChanges", {{{"text", text}}}}}}});
     std::size_t published = 0;
     for (auto _ : state) {
         server.receive(change);
         published = server.takeOutgoing().at(0).size();
     }
-    state.counters["text bytes"] = static_cast<double>(fillingText().size());
+    state.counters["text bytes"] = static_cast<double>(text.size());
     state.counters["published bytes"] = static_cast<double>(published);
 }
 
@@ -119,7 +129,8 @@ void tenOpenScores(benchmark::State& state) {
     state.counters["warnings each"] = static_cast<double>(open.front().diagnostics.size());
 }
 
-BENCHMARK(diagnostics)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(diagnostics, Warnings, fillingText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(diagnostics, NoWarnings, quietText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hover, Note, "note")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(hover, Command, "command")->Unit(benchmark::kMicrosecond);
 BENCHMARK(tenOpenScores)->Unit(benchmark::kMillisecond);

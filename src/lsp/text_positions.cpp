@@ -60,8 +60,12 @@ LspPosition LineIndex::positionOf(std::size_t offset, PositionEncoding encoding)
     if (encoding == PositionEncoding::Utf8) {
         return {line, offset - start};
     }
-    std::uint64_t units = 0;
-    for (std::size_t pos = start; pos < offset;) {
+    std::size_t pos = start;
+    while (pos < offset && static_cast<unsigned char>(text_[pos]) < 0x80) {
+        ++pos;  // ASCII, the common case: one unit a byte
+    }
+    std::uint64_t units = pos - start;
+    while (pos < offset) {
         const Utf8Letter letter = utf8LetterAt(text_, pos);
         if (pos + letter.bytes > offset) {
             break;  // inside a letter: its start
