@@ -54,8 +54,18 @@ std::size_t LineIndex::contentEnd(std::size_t line) const {
 
 LspPosition LineIndex::positionOf(std::size_t offset, PositionEncoding encoding) const {
     offset = std::min(offset, text_.size());
-    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    const auto line = static_cast<std::size_t>(after - lineStarts_.begin()) - 1;
+    // Offsets mostly come in text order (diagnostics, hints): the line of the
+    // one before, or the next, saves the search.
+    std::size_t line = lastLine_;
+    const auto holds = [&](std::size_t candidate) {
+        return candidate < lineStarts_.size() && lineStarts_[candidate] <= offset &&
+               (candidate + 1 == lineStarts_.size() || offset < lineStarts_[candidate + 1]);
+    };
+    if (!holds(line) && !holds(++line)) {
+        const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+        line = static_cast<std::size_t>(after - lineStarts_.begin()) - 1;
+    }
+    lastLine_ = line;
     const std::size_t start = lineStarts_[line];
     if (encoding == PositionEncoding::Utf8) {
         return {line, offset - start};
