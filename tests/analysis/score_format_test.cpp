@@ -197,6 +197,14 @@ TEST(ScoreFormatTest, ExamplesAndGeneratedScoresKeepTheirScore) {
             continue;
         }
         ++changed;
+        for (const TextEdit& edit : edits) {
+            // Spaces added to spaces, nothing else.
+            const std::string written =
+                text.substr(edit.range.begin, edit.range.end - edit.range.begin);
+            EXPECT_EQ(written.find_first_not_of(' '), std::string::npos);
+            EXPECT_EQ(edit.text.find_first_not_of(' '), std::string::npos);
+            EXPECT_GT(edit.text.size(), written.size());
+        }
         const std::string once = applyEdits(text, edits);
         EXPECT_EQ(partList(once), partList(text));
         EXPECT_EQ(withoutSpaces(once), withoutSpaces(text));
