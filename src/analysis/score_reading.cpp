@@ -1,5 +1,7 @@
 #include "analysis/score_reading.h"
 
+#include <algorithm>
+
 namespace quintora {
 
 namespace {
@@ -16,8 +18,11 @@ bool isPartSetting(std::uint8_t c) {
 
 ScoreReading::ScoreReading(std::span<const std::uint8_t> scoreText) : text_(scoreText) {
     // A token and the space after it take two bytes at least: room for them
-    // all at once, rather than copies of a growing list.
-    tokens_.reserve(scoreText.size() / 2 + 1);
+    // all at once, rather than copies of a growing list, up to what a score
+    // that fills the arena reads (some 160,000); a longer text of comments
+    // or empty measures grows the list as it goes.
+    constexpr std::size_t mostReserved = std::size_t{1} << 18;
+    tokens_.reserve(std::min(scoreText.size() / 2 + 1, mostReserved));
 }
 
 void ScoreReading::warn(int code, TextBytes text, std::string message, std::string hint) {
