@@ -1,7 +1,6 @@
 #include "analysis/score_format.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,7 +23,7 @@ namespace quintora {
 //
 // How far. A column starts where the widest row of the block needs it: the
 // end of its column before, lined up, plus the spaces the row had written
-// there (at least the one that keeps a bar label apart). So spaces are only
+// there (so a space that ends a bar label stays). So spaces are only
 // ever added, a block already lined up stays as it is, and formatting
 // twice changes nothing the second time. The indentation before the first
 // column stays each row's own.
