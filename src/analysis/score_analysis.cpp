@@ -40,17 +40,24 @@ ScoreAnalysis analyzeScore(std::string_view text) {
         ScoreReading reading(scoreText);
         MappedScore mapped = compileScoreWithMap(scoreText, &reading);
         analysis.map = std::move(mapped.map);
-        for (const ScoreWarning& warning : reading.warnings()) {
+        std::vector<ScoreWarning> warnings = reading.takeWarnings();
+        analysis.diagnostics.reserve(warnings.size());
+        for (ScoreWarning& warning : warnings) {
             ScoreDiagnostic diagnostic;
             diagnostic.range = {conversion.original(warning.text.from),
                                 conversion.original(warning.text.to)};
             diagnostic.severity = Severity::Warning;
             diagnostic.code = warning.code;
-            diagnostic.message = warning.message;
-            diagnostic.hint = warning.hint;
+            diagnostic.message = std::move(warning.message);
+            diagnostic.hint = std::move(warning.hint);
             analysis.diagnostics.push_back(std::move(diagnostic));
         }
-        analysis.tokens = reading.tokens();
+        analysis.tokens = reading.takeTokens();
+        if (analysis.tokens.capacity() / 2 > analysis.tokens.size()) {
+            // Room left over by a text of comments and spaces: a document
+            // holds its tokens as long as it is open.
+            analysis.tokens.shrink_to_fit();
+        }
     } catch (const CompileError& error) {
         const std::span<const std::uint8_t> file(scoreText.data(), scoreText.size() - 2);
         // The byte read last is the fault, as the player's caret shows it. At

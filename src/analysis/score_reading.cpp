@@ -1,5 +1,7 @@
 #include "analysis/score_reading.h"
 
+#include <algorithm>
+
 namespace quintora {
 
 namespace {
@@ -14,8 +16,17 @@ bool isPartSetting(std::uint8_t c) {
 
 }  // namespace
 
+ScoreReading::ScoreReading(std::span<const std::uint8_t> scoreText) : text_(scoreText) {
+    // A token and the space after it take two bytes at least: room for them
+    // all at once, rather than copies of a growing list, up to what a score
+    // that fills the arena reads (some 160,000); a longer text of comments
+    // or empty measures grows the list as it goes.
+    constexpr std::size_t mostReserved = std::size_t{1} << 18;
+    tokens_.reserve(std::min(scoreText.size() / 2 + 1, mostReserved));
+}
+
 void ScoreReading::warn(int code, TextBytes text, std::string message, std::string hint) {
-    if (warned_.insert({code, text.from}).second) {
+    if (!jumped_ || warned_.insert({code, text.from}).second) {
         warnings_.push_back({code, text, std::move(message), std::move(hint)});
     }
 }
@@ -28,6 +39,12 @@ void ScoreReading::repeatOpened(std::size_t) {}
 
 void ScoreReading::readJumped(std::size_t) {
     repeatOpen_ = true;  // the reader is back inside the group
+    if (!jumped_) {
+        jumped_ = true;
+        for (const ScoreWarning& warning : warnings_) {
+            warned_.insert({warning.code, warning.text.from});
+        }
+    }
 }
 
 void ScoreReading::noteRead(std::uint8_t, std::span<const NoteEntry> entries, TextBytes text) {
@@ -107,7 +124,7 @@ void ScoreReading::barLine() {
 
 void ScoreReading::tokenRead(std::uint8_t first, TextBytes text, std::uint8_t voice) {
     if (tokens_.empty() || text.from > tokens_.back().text.from) {
-        tokens_.push_back({first, text, voice});
+        tokens_.push_back({text, first, voice});
     }
     if (isLengthLetter(first)) {
         lengthEverSet_ = true;

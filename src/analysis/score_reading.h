@@ -14,10 +14,11 @@
 namespace quintora {
 
 // A token as the compiler read it: a command with its arguments, or a note.
-// Offsets are in the converted text.
+// Offsets are in the converted text. The bytes come after the offsets, so
+// that a token takes 24 bytes, not 32: a long score holds 150,000 of them.
 struct ReadToken {
-    std::uint8_t first = 0;  // its command letter, or the note's first byte
     TextBytes text;
+    std::uint8_t first = 0;  // its command letter, or the note's first byte
     std::uint8_t voice = 0;  // the voice selected after it, 0..4
 };
 
@@ -37,11 +38,16 @@ struct ScoreWarning {
 // own, only the bytes of a label or an argument the compiler pointed at.
 class ScoreReading final : public CompileObserver {
 public:
-    explicit ScoreReading(std::span<const std::uint8_t> scoreText) : text_(scoreText) {}
+    explicit ScoreReading(std::span<const std::uint8_t> scoreText);
 
     const std::vector<ReadToken>& tokens() const { return tokens_; }
 
     const std::vector<ScoreWarning>& warnings() const { return warnings_; }
+
+    // The tokens and the warnings handed over, once the compilation is done.
+    std::vector<ReadToken> takeTokens() { return std::move(tokens_); }
+
+    std::vector<ScoreWarning> takeWarnings() { return std::move(warnings_); }
 
     void partOpened(std::size_t at) override;
     void measureOpened(std::size_t at) override;
@@ -63,7 +69,11 @@ private:
     std::span<const std::uint8_t> text_;
     std::vector<ReadToken> tokens_;
     std::vector<ScoreWarning> warnings_;
-    std::set<std::pair<int, std::size_t>> warned_;  // each place once, whatever the passes
+    // Each place warns once, whatever the passes: a place can come round
+    // again only after the read jumped back, so the places are kept from the
+    // first jump on (a score without repeats keeps none).
+    bool jumped_ = false;
+    std::set<std::pair<int, std::size_t>> warned_;
 
     bool lengthEverSet_ = false;
     bool lengthWarned_ = false;

@@ -13,17 +13,24 @@ constexpr std::uint8_t ctrlZ = 0x1A;
 }  // namespace
 
 TextConversion::TextConversion(std::string_view text) : text_(text) {
-    scoreText_.reserve(text.size() + 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<std::uint8_t>(text[i]);
-        if (c == ctrlZ) {
+    // A Ctrl-Z ends the text; up to it the bytes are copied in runs between
+    // CRs (most texts are one run: a hover converts the whole text again).
+    const std::size_t end = std::min(text.find(static_cast<char>(ctrlZ)), text.size());
+    scoreText_.reserve(end + 2);
+    std::size_t from = 0;
+    while (from < end) {
+        const std::size_t at = std::min(text.find('\r', from), end);
+        scoreText_.insert(scoreText_.end(), text.begin() + static_cast<std::ptrdiff_t>(from),
+                          text.begin() + static_cast<std::ptrdiff_t>(at));
+        if (at == end) {
             break;
         }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        if (at + 1 < end && text[at + 1] == '\n') {
             droppedBefore_.push_back(scoreText_.size());  // the LF that follows is kept
-            continue;
+        } else {
+            scoreText_.push_back('\r');
         }
-        scoreText_.push_back(c);
+        from = at + 1;
     }
     scoreText_.push_back('\n');
     scoreText_.push_back(endMark);

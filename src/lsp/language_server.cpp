@@ -6,8 +6,10 @@
 
 #include "analysis/hover_text.h"
 #include "analysis/score_analysis.h"
+#include "analysis/score_format.h"
 #include "analysis/score_navigation.h"
 #include "analysis/score_outline.h"
+#include "lsp/json_text.h"
 
 namespace quintora {
 
@@ -106,7 +108,7 @@ const char* encodingName(PositionEncoding encoding) {
 LanguageServer::LanguageServer(Log log) : log_(std::move(log)) {}
 
 std::span<const LanguageServer::Method> LanguageServer::methods() {
-    static constexpr std::array<Method, 14> table{{
+    static constexpr std::array<Method, 16> table{{
         {"initialize", &LanguageServer::initialize},
         {"initialized", &LanguageServer::initialized},
         {"shutdown", &LanguageServer::shutdown},
@@ -121,6 +123,8 @@ std::span<const LanguageServer::Method> LanguageServer::methods() {
         {"textDocument/references", &LanguageServer::references},
         {"textDocument/foldingRange", &LanguageServer::foldingRange},
         {"textDocument/inlayHint", &LanguageServer::inlayHint},
+        {"textDocument/formatting", &LanguageServer::formatting},
+        {"textDocument/rangeFormatting", &LanguageServer::rangeFormatting},
     }};
     return table;
 }
@@ -259,6 +263,8 @@ json LanguageServer::initialize(const json& params) {
              {"referencesProvider", true},
              {"foldingRangeProvider", true},
              {"inlayHintProvider", true},
+             {"documentFormattingProvider", true},
+             {"documentRangeFormattingProvider", true},
          }},
         {"serverInfo", {{"name", "quintora-lsp"}, {"version", QUINTORA_VERSION}}},
     };
@@ -499,31 +505,113 @@ json LanguageServer::inlayHint(const json& params) {
     return hints;
 }
 
+namespace {
+
+json editsJson(const std::vector<TextEdit>& edits, const LineIndex& lines,
+               PositionEncoding encoding) {
+    json out = json::array();
+    for (const TextEdit& edit : edits) {
+        out.push_back({{"range", rangeJson(lines, edit.range, encoding)}, {"newText", edit.text}});
+    }
+    return out;
+}
+
+}  // namespace
+
+// textDocument/formatting: {textDocument, options} -> TextEdit[]: the voices
+// lined up in columns (score_format.h); none when that would change the
+// score. The options' tab size is of no use: a score has no tabs.
+json LanguageServer::formatting(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    return editsJson(formatScore(document.text, document.analysis), lines, encoding_);
+}
+
+// textDocument/rangeFormatting: {textDocument, range, options} -> TextEdit[]:
+// the same for the lines that the range touches, lined up among themselves.
+json LanguageServer::rangeFormatting(const json& params) {
+    const Document& document = documentOf(params);
+    const LineIndex lines(document.text);
+    const json& range = member(params, "range");
+    std::size_t from = lines.offsetOf(positionOf(member(range, "start")), encoding_);
+    std::size_t to = lines.offsetOf(positionOf(member(range, "end")), encoding_);
+    if (to < from) {
+        std::swap(from, to);
+    }
+    return editsJson(formatScore(document.text, document.analysis, {from, to}), lines, encoding_);
+}
+
+namespace {
+
+void writePosition(JsonText& out, LspPosition position) {
+    out.raw("{\"character\":");
+    out.number(position.character);
+    out.raw(",\"line\":");
+    out.number(position.line);
+    out.raw("}");
+}
+
+}  // namespace
+
 void LanguageServer::publishDiagnostics(const std::string& uri) {
     Document& document = documents_.at(uri);
     document.analysis = analyzeScore(document.text);
     const ScoreAnalysis& analysis = document.analysis;
     const LineIndex lines(document.text);
-    json diagnostics = json::array();
+    // Written straight as text: a long score may warn on every line, and a
+    // DOM of every field would cost many times the analysis. The bytes are
+    // what dump() would make of the DOM (keys in its sorted order).
+    JsonText out;
+    out.reserve(160 + uri.size() + 320 * analysis.diagnostics.size());
+    out.raw("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",");
+    out.raw("\"params\":{\"diagnostics\":[");
+    // A warning's text is mostly the same as the one before it (a trap
+    // repeated on every line): its escaped JSON is made once per run.
+    const ScoreDiagnostic* previous = nullptr;
+    std::string messageJson;
+    bool first = true;
     for (const ScoreDiagnostic& found : analysis.diagnostics) {
-        std::string message = found.message;
-        if (!found.hint.empty()) {
-            message += "; " + found.hint;
+        out.raw(first ? "{\"code\":" : ",{\"code\":");
+        first = false;
+        if (found.severity == Severity::Error) {
+            out.number(static_cast<std::int64_t>(found.code));
+        } else {
+            // "W<code>": a letter and digits, nothing to escape.
+            out.raw("\"W");
+            out.number(static_cast<std::int64_t>(found.code));
+            out.raw("\"");
         }
-        diagnostics.push_back({
-            {"range",
-             {{"start", positionJson(lines.positionOf(found.range.begin, encoding_))},
-              {"end", positionJson(lines.positionOf(found.range.end, encoding_))}}},
-            {"severity", found.severity == Severity::Error ? 1 : 2},
-            {"code", found.severity == Severity::Error ? json(found.code)
-                                                       : json("W" + std::to_string(found.code))},
-            {"source", "quintora"},
-            {"message", message},
-        });
+        if (previous == nullptr || found.message != previous->message ||
+            found.hint != previous->hint) {
+            std::string message = found.message;
+            if (!found.hint.empty()) {
+                message += "; ";
+                message += found.hint;
+            }
+            JsonText escaped;
+            escaped.key("message");
+            escaped.string(message);
+            messageJson = escaped.take();
+            previous = &found;
+        }
+        out.raw(",");
+        out.raw(messageJson);
+        out.raw(",\"range\":{\"end\":");
+        writePosition(out, lines.positionOf(found.range.end, encoding_));
+        out.raw(",\"start\":");
+        writePosition(out, lines.positionOf(found.range.begin, encoding_));
+        out.raw("},\"severity\":");
+        out.raw(found.severity == Severity::Error ? "1" : "2");
+        out.raw(",\"source\":\"quintora\"}");
     }
-    send({{"jsonrpc", "2.0"},
-          {"method", "textDocument/publishDiagnostics"},
-          {"params", {{"uri", uri}, {"version", document.version}, {"diagnostics", diagnostics}}}});
+    out.raw("],");
+    out.key("uri");
+    out.string(uri);
+    out.raw(",");
+    out.key("version");
+    out.number(document.version);
+    out.raw("}}");
+    outgoing_.push_back(out.take());
 }
 
 }  // namespace quintora

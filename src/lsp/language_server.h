@@ -73,6 +73,8 @@ private:
     nlohmann::json references(const nlohmann::json& params);
     nlohmann::json foldingRange(const nlohmann::json& params);
     nlohmann::json inlayHint(const nlohmann::json& params);
+    nlohmann::json formatting(const nlohmann::json& params);
+    nlohmann::json rangeFormatting(const nlohmann::json& params);
 
     // Analyses the document and publishes what was found.
     void publishDiagnostics(const std::string& uri);

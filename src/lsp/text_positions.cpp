@@ -54,14 +54,28 @@ std::size_t LineIndex::contentEnd(std::size_t line) const {
 
 LspPosition LineIndex::positionOf(std::size_t offset, PositionEncoding encoding) const {
     offset = std::min(offset, text_.size());
-    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    const auto line = static_cast<std::size_t>(after - lineStarts_.begin()) - 1;
+    // Offsets mostly come in text order (diagnostics, hints): the line of the
+    // one before, or the next, saves the search.
+    std::size_t line = lastLine_;
+    const auto holds = [&](std::size_t candidate) {
+        return candidate < lineStarts_.size() && lineStarts_[candidate] <= offset &&
+               (candidate + 1 == lineStarts_.size() || offset < lineStarts_[candidate + 1]);
+    };
+    if (!holds(line) && !holds(++line)) {
+        const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+        line = static_cast<std::size_t>(after - lineStarts_.begin()) - 1;
+    }
+    lastLine_ = line;
     const std::size_t start = lineStarts_[line];
     if (encoding == PositionEncoding::Utf8) {
         return {line, offset - start};
     }
-    std::uint64_t units = 0;
-    for (std::size_t pos = start; pos < offset;) {
+    std::size_t pos = start;
+    while (pos < offset && static_cast<unsigned char>(text_[pos]) < 0x80) {
+        ++pos;  // ASCII, the common case: one unit a byte
+    }
+    std::uint64_t units = pos - start;
+    while (pos < offset) {
         const Utf8Letter letter = utf8LetterAt(text_, pos);
         if (pos + letter.bytes > offset) {
             break;  // inside a letter: its start

@@ -21,7 +21,8 @@ struct LspPosition {
 // The lines of one document text, for turning byte offsets into positions
 // and back. A line ends at LF, CR LF or a lone CR, as the protocol counts
 // them. Bytes that are no well-formed UTF-8 count one unit each. The text
-// must outlive the index.
+// must outlive the index. One thread at a time: it remembers the line it
+// found last.
 class LineIndex {
 public:
     explicit LineIndex(std::string_view text);
@@ -42,6 +43,7 @@ private:
 
     std::string_view text_;
     std::vector<std::size_t> lineStarts_;
+    mutable std::size_t lastLine_ = 0;  // the line positionOf found last
 };
 
 // The UTF-8 sequence starting at `pos` of `text`: its length in bytes (1

@@ -2,8 +2,9 @@
 // libraries (vscode-jsonrpc, vscode-languageserver-protocol): initialize, an
 // example opened, a line changed into a fault and then into one on a letter
 // of four bytes (two UTF-16 units), a hover and the document's symbols, a
-// warning, a hover on a command, completion, definition and references, a
-// request the server does not know,
+// warning, a hover on a command, completion, definition and references,
+// formatting of the document and of a range, a request the server does not
+// know,
 // shutdown and exit with status 0.
 // Environment: QUINTORA_LSP_COMMAND (a JSON array: the program and its
 // arguments, e.g. ["wine", "quintora-lsp.exe"]), QUINTORA_LSP_MODULES (the
@@ -132,6 +133,25 @@ test('a session through the protocol libraries', { timeout: 60000 }, async () =>
     textDocument: { uri }, position: { line: 19, character: 1 }, context: { includeDeclaration: false },
   });
   assert.deepEqual(references.map((r) => r.range.start.line), [27, 41]);
+
+  // Formatting: a bar squeezed to one space a gap goes back to its columns,
+  // the whole document or the lines of a range alike.
+  assert.equal(init.capabilities.documentFormattingProvider, true);
+  await connection.sendNotification(protocol.DidChangeTextDocumentNotification.type, {
+    textDocument: { uri, version: 6 },
+    contentChanges: [line(21, 'Q 5 4 3 2 V2 Q 3 2 1 0 V3 H -2 -3 V4 H 1 -2 M2')],
+  });
+  await diagnosticsOf(6);
+  const edits = await connection.sendRequest(protocol.DocumentFormattingRequest.type, {
+    textDocument: { uri }, options: { tabSize: 4, insertSpaces: true },
+  });
+  assert.deepEqual(edits.map((e) => [e.range.start.line, e.range.start.character, e.newText]),
+    [[21, 9, ' '.repeat(6)], [21, 22, ' '.repeat(5)], [21, 33, ' '.repeat(5)], [21, 43, ' '.repeat(7)]]);
+  const ranged = await connection.sendRequest(protocol.DocumentRangeFormattingRequest.type, {
+    textDocument: { uri }, options: { tabSize: 4, insertSpaces: true },
+    range: { start: { line: 20, character: 0 }, end: { line: 21, character: 5 } },
+  });
+  assert.deepEqual(ranged, edits);
 
   await assert.rejects(
     connection.sendRequest('quintora/unknown', {}),

@@ -324,6 +324,67 @@ TEST(LanguageServerTest, TheEditorsHelpers) {
     EXPECT_EQ(hints[0]["position"], (json{{"line", 1}, {"character", 3}}));
 }
 
+TEST(LanguageServerTest, FormattingLinesUpTheVoicesInTheEncodingChosen) {
+    // "\xC3\xA9" in the bar label is two bytes and one UTF-16 unit.
+    const std::string text = "M\xC3\xA9 Q 0 V2 Q 1 M\nQ 0 2 4 5 V2 Q 1 M\n";
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "utf-8" : "utf-16");
+        Session session(utf8 ? json{"utf-8"} : json::array());
+        const json& capabilities = session.initializeResult["result"]["capabilities"];
+        EXPECT_EQ(capabilities["documentFormattingProvider"], true);
+        EXPECT_EQ(capabilities["documentRangeFormattingProvider"], true);
+        session.open(text);
+        const json document = {{"uri", session.uri}};
+        const json options = {{"tabSize", 4}, {"insertSpaces", true}};
+        const int at = utf8 ? 7 : 6;
+        EXPECT_EQ(session.request("textDocument/formatting",
+                                  {{"textDocument", document}, {"options", options}})["result"],
+                  (json{{{"range", range(0, at, 0, at + 1)}, {"newText", std::string(4, ' ')}}}));
+        // A range of one line has nothing to line up with.
+        EXPECT_EQ(session.request("textDocument/rangeFormatting",
+                                  {{"textDocument", document},
+                                   {"options", options},
+                                   {"range", range(1, 0, 1, 3)}})["result"],
+                  json::array());
+    }
+    Session session;
+    session.open("Q 0 V2 Q 1 M\nQ 0 2 V2 Q 1 V6 M\n");  // a fault: left alone
+    EXPECT_EQ(session.request("textDocument/formatting", {{"textDocument", {{"uri", session.uri}}},
+                                                          {"options", json::object()}})["result"],
+              json::array());
+}
+
+// The diagnostics are written as text, not through the JSON library's DOM:
+// the bytes must be the very ones its dump() makes of what they say.
+TEST(LanguageServerTest, PublishedDiagnosticsAreTheJsonLibrarysOwnBytes) {
+    const std::vector<std::string> texts = {
+        "Q 0 2 4 M\n",    "Q 0 V2 1 M4/comment\nK2# Q 1 M\n=A1 Q 0 M\n",
+        "Q 0 \xC3\xA9 1", "Q 0 \xFF\xFE q",
+        "Q 0\t1",         "/ \xF0\x9D\x84\x9E\r\nQ 0 V2 1 M\r\nQ 0 V6",
+    };
+    for (const std::string& uri :
+         {std::string("file:///a.qnt"), std::string("file:///\"odd\\ \xC3\xA9\x01.qnt")}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            LanguageServer server;
+            server.receive(json{
+                {"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}
+                               .dump());
+            server.takeOutgoing();
+            server.receive(
+                json{{"jsonrpc", "2.0"},
+                     {"method", "textDocument/didOpen"},
+                     {"params", {{"textDocument", {{"uri", uri}, {"version", 7}, {"text", text}}}}}}
+                    .dump(-1, ' ', false, json::error_handler_t::replace));
+            const std::vector<std::string> out = server.takeOutgoing();
+            ASSERT_EQ(out.size(), 1u);
+            const json parsed = json::parse(out[0]);
+            EXPECT_EQ(out[0], parsed.dump());
+            EXPECT_EQ(parsed["params"]["version"], 7);
+        }
+    }
+}
+
 class VectorSink final : public ByteSink {
 public:
     bool write(std::string_view bytes) override {

@@ -2,8 +2,9 @@
 -- editors/nvim starts the server on an example, a line is changed into a
 -- fault, and its diagnostic must come with the right code, line and column;
 -- a hover on a note and the document's symbols; a warning, a hover on a
--- command, completion and definition; then the client stops the
--- server, which must exit with status 0.
+-- command, completion and definition; formatting a squeezed line back into
+-- its columns; then the client stops the server, which must exit with
+-- status 0.
 -- Environment: QUINTORA_LSP (the server), QUINTORA_NVIM_SETUP (the setup
 -- file), QUINTORA_EXAMPLE (a score to open, copied by the caller).
 local function fail(message)
@@ -118,6 +119,29 @@ local ok, err = pcall(function()
   if not target or target.range.start.line ~= 19 or target.range.start.character ~= 0 then
     error("wrong definition: " .. vim.inspect(answers))
   end
+  -- Formatting lines the voices up again: line 22 (index 21) squeezed to
+  -- one space a gap comes back to the columns of its part; formatting the
+  -- result again changes nothing.
+  local aligned = vim.api.nvim_buf_get_lines(0, 20, 23, false)
+  vim.api.nvim_buf_set_lines(0, 21, 22, false, { "Q 5 4 3 2 V2 Q 3 2 1 0 V3 H -2 -3 V4 H 1 -2 M2" })
+  vim.wait(500, function() return false end, 20)
+  if vim.lsp.buf.format then
+    vim.lsp.buf.format({ timeout_ms = 10000 })
+  else
+    vim.lsp.buf.formatting_sync(nil, 10000)  -- Neovim 0.7
+  end
+  local now = vim.api.nvim_buf_get_lines(0, 20, 23, false)
+  if not vim.deep_equal(now, aligned) then
+    error("formatting gave " .. vim.inspect(now) .. ", not " .. vim.inspect(aligned))
+  end
+  vim.wait(500, function() return false end, 20)
+  answers = vim.lsp.buf_request_sync(0, "textDocument/formatting", {
+    textDocument = { uri = uri }, options = { tabSize = 4, insertSpaces = true },
+  }, 10000)
+  local again = answers and answers[client.id] and answers[client.id].result
+  if again == nil or #again ~= 0 then
+    error("formatting twice changed more: " .. vim.inspect(answers))
+  end
   client.stop()
   if not vim.wait(10000, function() return exit_code ~= nil end, 20) then
     error("the server did not exit within 10 s of shutdown")
@@ -130,6 +154,6 @@ if not ok then
   fail(tostring(err))
 else
   io.stdout:write("neovim session: diagnostic code 2 at 12:9, cleared; hover and symbols; "
-    .. "warning W3 at 45:8; hover on K2#, completion, definition; server exit 0\n")
+    .. "warning W3 at 45:8; hover on K2#, completion, definition; formatting; server exit 0\n")
   vim.cmd("qall!")
 end
