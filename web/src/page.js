@@ -1,7 +1,7 @@
 // The page: an editor that checks the score on every edit, the player's
 // console, Play / Stop, the WAV and MIDI downloads and the link that carries the score.
 // All its state is in the Page a start makes, so a test can reach it.
-import { Annotation } from '@codemirror/state';
+import { Annotation, StateEffect } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import examples from 'quintora:examples';
 import { check, midiFile, render, sampleRate, wavFile } from './quintora.js';
@@ -19,6 +19,9 @@ import { checkedState, checkedText, statusText } from './status_text.js';
 import { measureAt, measureRanges, startWordAt } from './timeline.js';
 import { TextOrigin } from './text_origin.js';
 import { saveFile } from './save_file.js';
+import { analyzeText, scoreHelp, showFindings } from './score_help.js';
+import { errorHint } from './help_text.js';
+import { HelpPanel } from './help_panel.js';
 
 const loading = Annotation.define(); // text put in by the page, not typed
 // After the person scrolled or typed in the editor, the text is left where
@@ -47,6 +50,8 @@ export class Page {
       stop: () => this.stop(),
       update: (update) => this.onDocChanged(update),
     });
+    this.view.dispatch({ effects: StateEffect.appendConfig.of(scoreHelp) });
+    this.help = new HelpPanel(doc);
     this.wire();
   }
 
@@ -97,10 +102,14 @@ export class Page {
   async recheck() {
     const text = this.currentText();
     const serial = ++this.checkSerial;
-    const result = await check(bytesOf(text));
+    const bytes = bytesOf(text);
+    // The player's check and the language server's analysis of the same text.
+    const [result, findings] = await Promise.all([check(bytes), analyzeText(text)]);
     if (serial !== this.checkSerial) return;
+    if (result.error !== null) result.error.hint = errorHint(findings);
     this.checked = { text, result };
     this.showChecked(result);
+    showFindings(this.view, this.$('findings'), text, findings);
     this.doc.body.dataset.checked = String(serial);
   }
 
