@@ -167,12 +167,29 @@ test('the help opens with its button, ? and F1, holds the reference and the keys
   const page = await openPage(browser, server.url);
   const isOpen = () => page.evaluate(() => document.getElementById('help').open);
   assert.equal(await isOpen(), false);
+  const focused = () => page.evaluate(() => document.activeElement?.id ?? '');
   await page.click('#help-open');
   assert.equal(await isOpen(), true);
+  // The focus goes into the panel, and Tab reaches its text.
+  assert.equal(await focused(), 'help-close');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'help-body');
   const body = page.locator('#help-body');
   assert.match(await body.locator('h1').first().innerText(), /score language/);
   assert.match(await body.innerText(), /Ctrl\+Space/);
   assert.match(await body.innerText(), /W11/);
+  // Every link of the reference has its heading in the panel, none leads
+  // out of the page, and the documents' comments are gone.
+  const reference = await body.evaluate((element) => ({
+    dangling: [...element.querySelectorAll('a')]
+      .map((a) => a.getAttribute('href'))
+      .filter((href) => !href.startsWith('#ref-') || document.getElementById(href.slice(1)) === null),
+    links: element.querySelectorAll('a').length,
+    comments: element.innerHTML.includes('<!--'),
+  }));
+  assert.deepEqual(reference.dangling, []);
+  assert.ok(reference.links >= 20, `${reference.links} links`);
+  assert.equal(reference.comments, false);
   // The reference's contents lead to its sections inside the panel; the
   // address keeps the score's link.
   await body.locator('a[href="#ref-10-repeats"]').click();
@@ -184,13 +201,17 @@ test('the help opens with its button, ? and F1, holds the reference and the keys
   }));
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(), false);
+  assert.equal(await focused(), 'help-open');
 
-  // ? outside the editor opens it; in the editor it is text.
-  await page.locator('#play').focus();
+  // ? outside the editor opens it, and closed the focus is back; in the
+  // editor ? is text.
+  await page.locator('#open').focus();
+  assert.equal(await focused(), 'open');
   await page.keyboard.press('?');
   assert.equal(await isOpen(), true);
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(), false);
+  assert.equal(await focused(), 'open');
   await typeText(page, 'Q 0 ');
   await page.keyboard.type('?');
   assert.equal(await isOpen(), false);
