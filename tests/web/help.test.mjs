@@ -1,11 +1,11 @@
 // The editor's help in headless chromium: the engine's analysis gives the
 // language server's diagnostics, hovers and offers; the page shows a note's
-// hover, offers commands, marks a warning apart from a fault (and Play stays
-// enabled), shows the fault's hint, and opens the help panel with its
-// button, ? and F1 and closes it with Esc.
+// hover (and with F2 the cursor's), offers commands, marks a warning apart
+// from a fault (and Play stays enabled), shows the fault's hint, and opens
+// the help panel with its button, ? and F1 and closes it with Esc.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { closeSession, openPage, openSession, settled, typeText } from './support.mjs';
+import { closeSession, editorText, openPage, openSession, settled, typeText } from './support.mjs';
 
 let server;
 let browser;
@@ -88,6 +88,29 @@ test('resting the pointer on a note shows its name and length', async () => {
   assert.match(text, /quarter/);
   assert.match(text, /voice 1/);
   assert.equal(await tooltip.locator('strong').innerText(), 'G4');
+  await page.close();
+});
+
+test('F2 shows the same at the cursor, read out; a move or Esc hides it', async () => {
+  const page = await openPage(browser, server.url);
+  await typeText(page, '=A0 Q 0 2 4 M');
+  const cursorHover = page.locator('.cm-quintora-hover[aria-live=polite]');
+  // Behind the last note: the note before the cursor.
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('F2');
+  await cursorHover.waitFor();
+  assert.match(await cursorHover.innerText(), /^G4/);
+  await page.keyboard.press('Escape');
+  await cursorHover.waitFor({ state: 'detached' });
+  // On a command: what it does with its argument; the next move hides it.
+  await page.keyboard.press('Home');
+  await page.keyboard.press('F2');
+  await cursorHover.waitFor();
+  assert.match(await cursorHover.innerText(), /tempo A0: 103 beats a minute/);
+  await page.keyboard.press('ArrowRight');
+  await cursorHover.waitFor({ state: 'detached' });
+  assert.equal(await editorText(page), '=A0 Q 0 2 4 M');
   await page.close();
 });
 

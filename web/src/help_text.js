@@ -73,6 +73,7 @@ export const pageKeys = [
   ['Esc', 'stop the sound; close the help or the list of offers'],
   ['Ctrl+Space (Alt+` on a Mac)', 'in the editor: offer commands, degrees and a measure of five voices at the cursor'],
   ['↑ ↓, Enter, Tab', 'with the offers open: choose one, take it; Tab moves through the measure’s voices'],
+  ['F2', 'in the editor: what the mouse pointer would tell of the note, command or part reference at the cursor (Esc hides it)'],
   ['?', 'open this help, when the focus is not in the editor (there ? is a character of the text)'],
   ['F1', 'open this help from anywhere, the editor included'],
   ['Tab, Shift+Tab', 'move between the page’s controls, the editor among them (it takes no tabs: a tab is no score text)'],

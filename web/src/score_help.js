@@ -2,10 +2,11 @@
 // one compiler's reading of the text): the warnings marked apart from the
 // fault (an underline of their own and a mark in a gutter, the fault's mark
 // there too) and listed beside the editor, the hover on notes, commands and
-// part references, and completion (Ctrl+Space) of commands, degrees and a
-// measure of five voices. The page's own fault mark stays decorations.js'.
-import { RangeSet, StateEffect, StateField } from '@codemirror/state';
-import { Decoration, EditorView, GutterMarker, gutter, hoverTooltip } from '@codemirror/view';
+// part references (F2 shows it at the cursor, for the keyboard), and
+// completion (Ctrl+Space) of commands, degrees and a measure of five voices.
+// The page's own fault mark stays decorations.js'.
+import { Prec, RangeSet, StateEffect, StateField } from '@codemirror/state';
+import { Decoration, EditorView, GutterMarker, gutter, hoverTooltip, keymap, showTooltip } from '@codemirror/view';
 import { autocompletion, snippetCompletion } from '@codemirror/autocomplete';
 import { analyze, completionsAt, hoverAt } from './quintora.js';
 import { bytePositions, bytesOf } from './positions.js';
@@ -92,10 +93,12 @@ function byteOffset(text, pos) {
   return bytesOf(text.slice(0, pos)).length;
 }
 
-// A hover's markdown as elements (no HTML is parsed).
-function hoverDom(markdown) {
+// A hover's markdown as elements (no HTML is parsed); `spoken` for the one
+// asked for by a key, which a screen reader reads out as it appears.
+function hoverDom(markdown, spoken = false) {
   const box = document.createElement('div');
   box.className = 'cm-quintora-hover';
+  if (spoken) box.setAttribute('aria-live', 'polite');
   for (const runs of markdownParts(markdown)) {
     const paragraph = document.createElement('p');
     for (const run of runs) {
@@ -127,6 +130,54 @@ const scoreHover = hoverTooltip(async (view, pos, side) => {
   };
 });
 
+// The hover at the cursor, asked for by F2: { pos, end, markdown } or null,
+// gone with the next edit or move of the cursor (or Esc).
+const setCursorHover = StateEffect.define();
+
+const cursorHoverField = StateField.define({
+  create: () => null,
+  update(value, tr) {
+    if (value !== null && (tr.docChanged || tr.selection)) value = null;
+    for (const effect of tr.effects) {
+      if (effect.is(setCursorHover)) value = effect.value;
+    }
+    return value;
+  },
+  provide: (field) =>
+    showTooltip.from(field, (value) =>
+      value === null
+        ? null
+        : { pos: value.pos, end: value.end, above: true, create: () => ({ dom: hoverDom(value.markdown, true) }) },
+    ),
+});
+
+// The hover of the character after the cursor, else of the one before it.
+async function showCursorHover(view) {
+  const text = view.state.doc.toString();
+  const bytes = bytesOf(text);
+  const pos = view.state.selection.main.head;
+  let hover = await hoverAt(bytes, byteOffset(text, pos));
+  if (hover === null && pos > 0) hover = await hoverAt(bytes, byteOffset(text, pos - 1));
+  if (view.state.doc.toString() !== text || view.state.selection.main.head !== pos) return;
+  const position = bytePositions(text);
+  const value = hover === null ? null : { pos: position(hover.begin), end: position(hover.end), markdown: hover.markdown };
+  view.dispatch({ effects: setCursorHover.of(value) });
+}
+
+const cursorHoverKeys = Prec.high(
+  keymap.of([
+    { key: 'F2', run: (view) => (showCursorHover(view), true) },
+    {
+      key: 'Escape',
+      run: (view) => {
+        if (view.state.field(cursorHoverField) === null) return false;
+        view.dispatch({ effects: setCursorHover.of(null) });
+        return true;
+      },
+    },
+  ]),
+);
+
 const optionTypes = { command: 'keyword', degree: 'constant', skeleton: 'text' };
 
 function optionOf(offer) {
@@ -149,6 +200,8 @@ export const scoreHelp = [
   findingsField,
   findingsGutter,
   scoreHover,
+  cursorHoverField,
+  cursorHoverKeys,
   autocompletion({ override: [scoreCompletions], activateOnTyping: false }),
 ];
 
