@@ -34,6 +34,13 @@ test('the engine gives the analysis of a text: findings, hovers, offers and note
       labels: await noteLabels(bytes('Q 0 2 M'), 0, 7),
       // A letter of two bytes before the fault: byte offsets, not characters.
       accentedFault: await analyze(bytes(accented)),
+      // Calls made together each get their own text's answer.
+      together: await Promise.all([
+        noteLabels(bytes('Q 0 2 M'), 0, 7),
+        analyze(bytes(warned)),
+        hoverAt(bytes('Q 0 2&'), 4),
+        noteLabels(bytes('Q 4 M'), 0, 5),
+      ]),
     };
   });
   assert.deepEqual(
@@ -65,6 +72,10 @@ test('the engine gives the analysis of a text: findings, hovers, offers and note
       [5, 'E4'],
     ],
   );
+  assert.deepEqual(got.together[0], got.labels);
+  assert.deepEqual(got.together[1], got.warnings);
+  assert.deepEqual(got.together[2], got.note);
+  assert.deepEqual(got.together[3], [{ at: 3, name: 'G4' }]);
   // The fault is at the id's last digit, one byte further than its
   // character: the é takes two.
   assert.equal(got.accentedFault[0].code, 4);
@@ -111,6 +122,37 @@ test('F2 shows the same at the cursor, read out; a move or Esc hides it', async 
   await page.keyboard.press('ArrowRight');
   await cursorHover.waitFor({ state: 'detached' });
   assert.equal(await editorText(page), '=A0 Q 0 2 4 M');
+  await page.close();
+});
+
+test('Note names shows each note\'s name behind it, in the key, and follows the edits', async () => {
+  const page = await openPage(browser, server.url);
+  await typeText(page, 'K2# M Q 1 2 3 M');
+  const names = () => page.locator('.cm-note-name').allInnerTexts();
+  assert.deepEqual(await names(), []);
+  await page.click('#note-names');
+  assert.equal(await page.getAttribute('#note-names', 'aria-pressed'), 'true');
+  await page.waitForFunction(() => document.querySelectorAll('.cm-note-name').length === 3);
+  assert.deepEqual(await names(), ['D4', 'E4', 'F\u266F4/G\u266D4']);
+  // Each name stands right behind its note.
+  const behind = await page.evaluate(() => {
+    const { view } = window.quintoraPage;
+    return [...document.querySelectorAll('.cm-note-name')].map((name) => {
+      const at = view.posAtDOM(name);
+      return view.state.sliceDoc(at - 1, at);
+    });
+  });
+  assert.deepEqual(behind, ['1', '2', '3']);
+  await page.click('.cm-content');
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type('4 ');
+  await page.waitForFunction(() => document.querySelectorAll('.cm-note-name').length === 4);
+  assert.deepEqual(await names(), ['D4', 'E4', 'F\u266F4/G\u266D4', 'G4']);
+  // Not in the text, and gone when switched off.
+  assert.equal(await editorText(page), 'K2# M Q 1 2 3 4 M');
+  await page.click('#note-names');
+  await page.waitForFunction(() => document.querySelectorAll('.cm-note-name').length === 0);
   await page.close();
 });
 

@@ -22,6 +22,7 @@ import { saveFile } from './save_file.js';
 import { analyzeText, scoreHelp, showFindings } from './score_help.js';
 import { errorHint } from './help_text.js';
 import { HelpPanel } from './help_panel.js';
+import { noteNames, wireNoteNames } from './note_names.js';
 
 const loading = Annotation.define(); // text put in by the page, not typed
 // After the person scrolled or typed in the editor, the text is left where
@@ -50,8 +51,9 @@ export class Page {
       stop: () => this.stop(),
       update: (update) => this.onDocChanged(update),
     });
-    this.view.dispatch({ effects: StateEffect.appendConfig.of(scoreHelp) });
+    this.view.dispatch({ effects: StateEffect.appendConfig.of([scoreHelp, noteNames]) });
     this.help = new HelpPanel(doc);
+    wireNoteNames(this.view, this.$('note-names'));
     this.wire();
   }
 

@@ -217,9 +217,9 @@ export function wavFile(pcm) {
 
 let helpLayout = null;
 
-// One call of the engine's help on `bytes`, its result read while the
-// memory is as the call left it.
-async function withHelp(bytes, call) {
+// One call of the engine's help on `bytes`, and `read` of its result: read
+// at once, before any other call can reuse the engine's records.
+async function withHelp(bytes, call, read) {
   if (!(bytes instanceof Uint8Array)) {
     throw new TypeError('quintora: the score must be a Uint8Array of its text\'s bytes');
   }
@@ -227,15 +227,17 @@ async function withHelp(bytes, call) {
   if (helpLayout === null) helpLayout = JSON.parse(cString(m.HEAPU8, m._quintoraHelpLayout()));
   const input = m._quintoraAllocate(bytes.length);
   m.HEAPU8.set(bytes, input);
+  let address;
   try {
-    const address = call(m, input, bytes.length);
-    return { heap: m.HEAPU8, address, layout: helpLayout };
+    address = call(m, input, bytes.length);
   } finally {
     m._quintoraFree(input);
   }
+  return read(m.HEAPU8, address, helpLayout);
 }
 
-function readList({ heap, address, layout }, record) {
+// The records of kind `record` in the list at `address`.
+function readList(heap, address, layout, record) {
   const [list] = readRecords(heap, address, 1, layout.list);
   return readRecords(heap, list.items, list.count, layout[record]);
 }
@@ -243,33 +245,52 @@ function readList({ heap, address, layout }, record) {
 // The errors and warnings of the text, as the language server publishes
 // them: [{ severity: 'error' | 'warning', code, begin, end, message, hint }]
 // (a warning's code is its number: W3 is 3; hint is '' when none helps).
-export async function analyze(bytes) {
-  const found = await withHelp(bytes, (m, at, size) => m._quintoraAnalyze(at, size));
-  const severity = Object.fromEntries(Object.entries(found.layout.severity).map(([k, v]) => [v, k]));
-  return readList(found, 'diagnostic').map((d) => ({ ...d, severity: severity[d.severity] }));
+export function analyze(bytes) {
+  return withHelp(
+    bytes,
+    (m, at, size) => m._quintoraAnalyze(at, size),
+    (heap, address, layout) => {
+      const severity = Object.fromEntries(Object.entries(layout.severity).map(([k, v]) => [v, k]));
+      return readList(heap, address, layout, 'diagnostic').map((d) => ({ ...d, severity: severity[d.severity] }));
+    },
+  );
 }
 
 // What the language server's hover says at byte `offset`: null, or
 // { begin, end, markdown } (the token it is about, and a few lines of
 // markdown: **bold**, `code`, paragraphs).
-export async function hoverAt(bytes, offset) {
-  const found = await withHelp(bytes, (m, at, size) => m._quintoraHover(at, size, offset));
-  const [hover] = readRecords(found.heap, found.address, 1, found.layout.hover);
-  return hover.found ? { begin: hover.begin, end: hover.end, markdown: hover.markdown } : null;
+export function hoverAt(bytes, offset) {
+  return withHelp(
+    bytes,
+    (m, at, size) => m._quintoraHover(at, size, offset),
+    (heap, address, layout) => {
+      const [hover] = readRecords(heap, address, 1, layout.hover);
+      return hover.found ? { begin: hover.begin, end: hover.end, markdown: hover.markdown } : null;
+    },
+  );
 }
 
 // What the language server offers to write at byte `offset`:
 // [{ kind: 'command' | 'degree' | 'skeleton', label, detail, documentation,
 // insert }] (the skeleton's insert a snippet with $1..$5).
-export async function completionsAt(bytes, offset) {
-  const found = await withHelp(bytes, (m, at, size) => m._quintoraComplete(at, size, offset));
-  const kind = Object.fromEntries(Object.entries(found.layout.kind).map(([k, v]) => [v, k]));
-  return readList(found, 'offer').map((o) => ({ ...o, kind: kind[o.kind] }));
+export function completionsAt(bytes, offset) {
+  return withHelp(
+    bytes,
+    (m, at, size) => m._quintoraComplete(at, size, offset),
+    (heap, address, layout) => {
+      const kind = Object.fromEntries(Object.entries(layout.kind).map(([k, v]) => [v, k]));
+      return readList(heap, address, layout, 'offer').map((o) => ({ ...o, kind: kind[o.kind] }));
+    },
+  );
 }
 
 // The notes' names within bytes [from, to): [{ at, name }], `at` the end of
-// the note's token (the language server's inlay hints).
-export async function noteLabels(bytes, from, to) {
-  const found = await withHelp(bytes, (m, at, size) => m._quintoraNoteLabels(at, size, from, to));
-  return readList(found, 'label');
+// the note's token (the language server's inlay hints), in the order the
+// notes are heard.
+export function noteLabels(bytes, from, to) {
+  return withHelp(
+    bytes,
+    (m, at, size) => m._quintoraNoteLabels(at, size, from, to),
+    (heap, address, layout) => readList(heap, address, layout, 'label'),
+  );
 }
