@@ -3,7 +3,8 @@
 // ENGINE is the engine module from the emscripten build
 // (build-web-engine/quintora_engine.mjs), OUT the folder to fill (build-web).
 // OUT gets index.html, app.js (the page with the editor, the engine, the
-// examples and the language reference in one classic script, so that it also runs from a local folder),
+// examples and the language reference in one classic script, so that it
+// also runs from a local folder),
 // style.css, sw.js (the offline cache), and quintora.js with
 // quintora_engine.mjs for whoever embeds the engine in a page of their own.
 import { build } from 'esbuild';
@@ -60,13 +61,13 @@ const inputs = {
       path: 'reference',
       namespace: 'quintora',
     }));
-    b.onLoad({ filter: /.*/, namespace: 'quintora' }, (args) => ({
-      contents:
+    b.onLoad({ filter: /.*/, namespace: 'quintora' }, (args) => {
+      const value =
         args.path === 'reference'
-          ? `export default ${JSON.stringify(referenceHtml(fs.readFileSync(path.join(root, 'docs', 'language.md'), 'utf8')))};`
-          : `export default ${JSON.stringify(examples())};`,
-      loader: 'js',
-    }));
+          ? referenceHtml(fs.readFileSync(path.join(root, 'docs', 'language.md'), 'utf8'))
+          : examples();
+      return { contents: `export default ${JSON.stringify(value)};`, loader: 'js' };
+    });
   },
 };
 

@@ -41,7 +41,8 @@ export class HelpPanel {
 
   // Whether the focus is where a key is text: the editor or a field.
   typingIn(target) {
-    return target instanceof this.doc.defaultView.Element && target.closest('.cm-editor, input, textarea, select') !== null;
+    const inside = target instanceof this.doc.defaultView.Element;
+    return inside && target.closest('.cm-editor, input, textarea, select') !== null;
   }
 
   isOpen() {

@@ -77,7 +77,9 @@ function readRecords(heap, address, count, record) {
         const high = record.fields[`${name.slice(0, -3)}High`][0];
         value[name.slice(0, -3)] = words[base + high] * 0x100000000 + words[base + at];
       } else {
-        value[name] = kind === 'i' ? signed[base + at] : kind === 's' ? cString(heap, words[base + at]) : words[base + at];
+        if (kind === 'i') value[name] = signed[base + at];
+        else if (kind === 's') value[name] = cString(heap, words[base + at]);
+        else value[name] = words[base + at];
       }
     }
     list.push(value);

@@ -160,7 +160,8 @@ async function showCursorHover(view) {
   if (hover === null && pos > 0) hover = await hoverAt(bytes, byteOffset(text, pos - 1));
   if (view.state.doc.toString() !== text || view.state.selection.main.head !== pos) return;
   const position = bytePositions(text);
-  const value = hover === null ? null : { pos: position(hover.begin), end: position(hover.end), markdown: hover.markdown };
+  const value =
+    hover === null ? null : { pos: position(hover.begin), end: position(hover.end), markdown: hover.markdown };
   view.dispatch({ effects: setCursorHover.of(value) });
 }
 
