@@ -1,5 +1,6 @@
 // The page: an editor that checks the score on every edit, the player's
-// console, Play / Stop, the WAV and MIDI downloads and the link that carries the score.
+// console, Play / Stop, the WAV and MIDI downloads, the link that carries the score,
+// and the language server's help in the editor (score_help.js, help_panel.js).
 // All its state is in the Page a start makes, so a test can reach it.
 import { Annotation, StateEffect } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
@@ -105,8 +106,9 @@ export class Page {
     const text = this.currentText();
     const serial = ++this.checkSerial;
     const bytes = bytesOf(text);
-    // The player's check and the language server's analysis of the same text.
-    const [result, findings] = await Promise.all([check(bytes), analyzeText(text)]);
+    // The player's check and the language server's analysis of the same text
+    // (without which the check still stands: the help is only help).
+    const [result, findings] = await Promise.all([check(bytes), analyzeText(text).catch(() => [])]);
     if (serial !== this.checkSerial) return;
     if (result.error !== null) result.error.hint = errorHint(findings);
     this.checked = { text, result };
