@@ -2,8 +2,9 @@
 //   node web/build.mjs ENGINE OUT
 // ENGINE is the engine module from the emscripten build
 // (build-web-engine/quintora_engine.mjs), OUT the folder to fill (build-web).
-// OUT gets index.html, app.js (the page with the editor, the engine and the
-// examples in one classic script, so that it also runs from a local folder),
+// OUT gets index.html, app.js (the page with the editor, the engine, the
+// examples and the language reference in one classic script, so that it
+// also runs from a local folder),
 // style.css, sw.js (the offline cache), and quintora.js with
 // quintora_engine.mjs for whoever embeds the engine in a page of their own.
 import { build } from 'esbuild';
@@ -11,6 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { writeServiceWorker } from './offline_cache.mjs';
+import { referenceHtml } from './reference.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.dirname(here);
@@ -54,10 +56,18 @@ const inputs = {
       path: 'examples',
       namespace: 'quintora',
     }));
-    b.onLoad({ filter: /.*/, namespace: 'quintora' }, () => ({
-      contents: `export default ${JSON.stringify(examples())};`,
-      loader: 'js',
+    // The language reference as HTML, for the help panel (reference.mjs).
+    b.onResolve({ filter: /^quintora:reference$/ }, () => ({
+      path: 'reference',
+      namespace: 'quintora',
     }));
+    b.onLoad({ filter: /.*/, namespace: 'quintora' }, (args) => {
+      const value =
+        args.path === 'reference'
+          ? referenceHtml(fs.readFileSync(path.join(root, 'docs', 'language.md'), 'utf8'))
+          : examples();
+      return { contents: `export default ${JSON.stringify(value)};`, loader: 'js' };
+    });
   },
 };
 

@@ -1,6 +1,6 @@
 // The page as a person uses it, in headless chromium: an example plays (the
 // words handed to Web Audio are quintora-export's, the status runs), Esc
-// stops, a typed fault is marked with its message, a shared link opens the
+// stops, a typed fault is marked with its message and hint, a shared link opens the
 // same score, a broken link keeps the last text, the WAV and MIDI downloads
 // are quintora-export's files, and the folder works opened from the disk too.
 import assert from 'node:assert/strict';
@@ -173,7 +173,7 @@ test('a typed fault is marked at its line and column with its message', async ()
   assert.equal(line, 3);
   assert.equal(
     await page.textContent('.cm-error-message'),
-    'error 2: expected an upper-case hex digit, a command or a note here',
+    'error 2: expected an upper-case hex digit, a command or a note here; commands are upper case: X',
   );
   assert.match(await page.textContent('#message'), /^line 3, column 7: error 2: /);
   assert.match(await page.textContent('#console'), /\nerror 2 near line:3 col:7\n\n\nexit\(3\)\n$/);

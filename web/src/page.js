@@ -1,8 +1,9 @@
 // The page: an editor that checks the score on every edit, the player's
 // console, Play / Stop, the WAV and MIDI downloads and the link that carries the score,
-// and under the editor the piano roll with the loop, solo and mute it plays with.
+// the language server's help in the editor (score_help.js, help_panel.js), and
+// under the editor the piano roll with the loop, solo and mute it plays with.
 // All its state is in the Page a start makes, so a test can reach it.
-import { Annotation } from '@codemirror/state';
+import { Annotation, StateEffect } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import examples from 'quintora:examples';
 import { check, midiFile, render, sampleRate, wavFile } from './quintora.js';
@@ -23,6 +24,10 @@ import { saveFile } from './save_file.js';
 import { renderPractice } from './quintora.js';
 import { Practice, measureNumberAt } from './practice.js';
 import { PianoRoll } from './piano_roll.js';
+import { analyzeText, scoreHelp, showFindings } from './score_help.js';
+import { errorHint } from './help_text.js';
+import { HelpPanel } from './help_panel.js';
+import { noteNames, wireNoteNames } from './note_names.js';
 
 const loading = Annotation.define(); // text put in by the page, not typed
 // After the person scrolled or typed in the editor, the text is left where
@@ -53,6 +58,9 @@ export class Page {
     });
     this.practice = new Practice(); // the loop, solo and mute of every play
     this.roll = new PianoRoll(this);
+    this.view.dispatch({ effects: StateEffect.appendConfig.of([scoreHelp, noteNames]) });
+    this.help = new HelpPanel(doc);
+    wireNoteNames(this.view, this.$('note-names'));
     this.wire();
   }
 
@@ -103,10 +111,15 @@ export class Page {
   async recheck() {
     const text = this.currentText();
     const serial = ++this.checkSerial;
-    const result = await check(bytesOf(text));
+    const bytes = bytesOf(text);
+    // The player's check and the language server's analysis of the same text
+    // (without which the check still stands: the help is only help).
+    const [result, findings] = await Promise.all([check(bytes), analyzeText(text).catch(() => [])]);
     if (serial !== this.checkSerial) return;
+    if (result.error !== null) result.error.hint = errorHint(findings);
     this.checked = { text, result };
     this.showChecked(result);
+    showFindings(this.view, this.$('findings'), text, findings);
     this.roll.show(text, result);
     this.doc.body.dataset.checked = String(serial);
   }

@@ -63,7 +63,8 @@ function layoutOf(m) {
 }
 
 // The `count` records at `address` as objects: a field and its "High" twin
-// make one count under the name without "Low".
+// make one count under the name without "Low"; a text field ("s") is read
+// as the UTF-8 it points at.
 function readRecords(heap, address, count, record) {
   const words = new Uint32Array(heap.buffer, address, count * record.size);
   const signed = new Int32Array(heap.buffer, address, count * record.size);
@@ -76,7 +77,9 @@ function readRecords(heap, address, count, record) {
         const high = record.fields[`${name.slice(0, -3)}High`][0];
         value[name.slice(0, -3)] = words[base + high] * 0x100000000 + words[base + at];
       } else {
-        value[name] = kind === 'i' ? signed[base + at] : words[base + at];
+        if (kind === 'i') value[name] = signed[base + at];
+        else if (kind === 's') value[name] = cString(heap, words[base + at]);
+        else value[name] = words[base + at];
       }
     }
     list.push(value);
@@ -254,4 +257,89 @@ export function wavFile(pcm) {
   view.setUint32(40, pcm.length, true);
   file.set(pcm, 44);
   return file;
+}
+
+// ---- The editor's help: what the language server tells of a text, from the
+// same analysis (src/web/web_help.cpp). Each call takes the text's bytes; the
+// engine keeps the last text's analysis, so a hover or a completion on the
+// text just analysed compiles nothing again. Offsets are bytes of the text.
+
+let helpLayout = null;
+
+// One call of the engine's help on `bytes`, and `read` of its result: read
+// at once, before any other call can reuse the engine's records.
+async function withHelp(bytes, call, read) {
+  if (!(bytes instanceof Uint8Array)) {
+    throw new TypeError('quintora: the score must be a Uint8Array of its text\'s bytes');
+  }
+  const m = await loadEngine();
+  if (helpLayout === null) helpLayout = JSON.parse(cString(m.HEAPU8, m._quintoraHelpLayout()));
+  const input = m._quintoraAllocate(bytes.length);
+  m.HEAPU8.set(bytes, input);
+  let address;
+  try {
+    address = call(m, input, bytes.length);
+  } finally {
+    m._quintoraFree(input);
+  }
+  return read(m.HEAPU8, address, helpLayout);
+}
+
+// The records of kind `record` in the list at `address`.
+function readList(heap, address, layout, record) {
+  const [list] = readRecords(heap, address, 1, layout.list);
+  return readRecords(heap, list.items, list.count, layout[record]);
+}
+
+// The errors and warnings of the text, as the language server publishes
+// them: [{ severity: 'error' | 'warning', code, begin, end, message, hint }]
+// (a warning's code is its number: W3 is 3; hint is '' when none helps).
+export function analyze(bytes) {
+  return withHelp(
+    bytes,
+    (m, at, size) => m._quintoraAnalyze(at, size),
+    (heap, address, layout) => {
+      const severity = Object.fromEntries(Object.entries(layout.severity).map(([k, v]) => [v, k]));
+      return readList(heap, address, layout, 'diagnostic').map((d) => ({ ...d, severity: severity[d.severity] }));
+    },
+  );
+}
+
+// What the language server's hover says at byte `offset`: null, or
+// { begin, end, markdown } (the token it is about, and a few lines of
+// markdown: **bold**, `code`, paragraphs).
+export function hoverAt(bytes, offset) {
+  return withHelp(
+    bytes,
+    (m, at, size) => m._quintoraHover(at, size, offset),
+    (heap, address, layout) => {
+      const [hover] = readRecords(heap, address, 1, layout.hover);
+      return hover.found ? { begin: hover.begin, end: hover.end, markdown: hover.markdown } : null;
+    },
+  );
+}
+
+// What the language server offers to write at byte `offset`:
+// [{ kind: 'command' | 'degree' | 'skeleton', label, detail, documentation,
+// insert }] (the skeleton's insert a snippet with $1..$5).
+export function completionsAt(bytes, offset) {
+  return withHelp(
+    bytes,
+    (m, at, size) => m._quintoraComplete(at, size, offset),
+    (heap, address, layout) => {
+      const kind = Object.fromEntries(Object.entries(layout.kind).map(([k, v]) => [v, k]));
+      return readList(heap, address, layout, 'offer').map((o) => ({ ...o, kind: kind[o.kind] }));
+    },
+  );
+}
+
+// The notes' names within bytes [from, to): [{ at, name }], `at` the end of
+// the note's token (the language server's inlay hints), in the order the
+// notes are heard.
+export function noteLabels(bytes, from, to) {
+  return withHelp(
+    bytes,
+    (m, at, size) => m._quintoraNoteLabels(at, size, from, to),
+    (heap, address, layout) => readList(heap, address, layout, 'label'),
+  );
 }

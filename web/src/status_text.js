@@ -17,9 +17,12 @@ export function statusText(heard, result, rate) {
   return text;
 }
 
-// A fault as the editor shows it beside its line.
+// A fault as the editor shows it beside its line; with the analysis' hint
+// (`error.hint`), what to write instead after "; ", as the language server
+// says it.
 export function errorText(error) {
-  return `error ${error.code}: ${error.text}`;
+  const text = `error ${error.code}: ${error.text}`;
+  return error.hint ? `${text}; ${error.hint}` : text;
 }
 
 // Why a song the engine could not hold does not play: its length, when a

@@ -43,9 +43,12 @@ test('the message after a check: the fault, the song too long, or what compiled'
     status: 3,
     error: { code: 2, line: 9, column: 1, trueLine: 3, trueColumn: 7, text: 'expected a note here' },
   });
+  const hinted = result({ status: 3, error: { ...fault.error, hint: 'notes are upper case: A' } });
   const refused = result({ status: 2 });
   const cases = [
     [fault, 0, 'line 3, column 7: error 2: expected a note here', 'fault'],
+    [hinted, 0, 'line 3, column 7: error 2: expected a note here; notes are upper case: A', 'fault'],
+    [result({ status: 3, error: { ...fault.error, hint: '' } }), 0, 'line 3, column 7: error 2: expected a note here', 'fault'],
     [threeParts, 0, 'compiles: 1:05 in 3 part(s)', 'compiles'],
     [result({}), 0, 'compiles: 0:00 in 0 part(s)', 'compiles'],
     [refused, 0, "This song is too long to mix in this browser's memory.", 'memory'],
