@@ -37,12 +37,83 @@ public:
         if (std::to_string(body.size()) != bytes.substr(head.size(), end - head.size())) {
             fail("a Content-Length that is not the body's");
         }
-        const nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
-        if (message.is_discarded() || !message.is_object() || message["jsonrpc"] != "2.0") {
+        JsonRpcCheck check;
+        if (!nlohmann::json::sax_parse(body, &check) || !check.isRpc()) {
             fail("a body that is no JSON-RPC message: " + std::string(body.substr(0, 200)));
         }
         return true;
     }
+
+private:
+    // Whether a body is a JSON object with "jsonrpc": "2.0" among its own
+    // members, read as events: building the document for every frame cost
+    // a tenth of the target's time.
+    class JsonRpcCheck final : public nlohmann::json::json_sax_t {
+    public:
+        bool isRpc() const { return sawObject_ && sawVersion_; }
+
+        bool null() override { return value(); }
+
+        bool boolean(bool) override { return value(); }
+
+        bool number_integer(number_integer_t) override { return value(); }
+
+        bool number_unsigned(number_unsigned_t) override { return value(); }
+
+        bool number_float(number_float_t, const string_t&) override { return value(); }
+
+        bool string(string_t& text) override {
+            if (depth_ == 1 && versionNext_ && text == "2.0") {
+                sawVersion_ = true;
+            }
+            return value();
+        }
+
+        bool binary(binary_t&) override { return value(); }
+
+        bool start_object(std::size_t) override {
+            sawObject_ = sawObject_ || depth_ == 0;
+            return open();
+        }
+
+        bool key(string_t& name) override {
+            versionNext_ = depth_ == 1 && name == "jsonrpc";
+            return true;
+        }
+
+        bool end_object() override { return close(); }
+
+        bool start_array(std::size_t) override { return open(); }
+
+        bool end_array() override { return close(); }
+
+        bool parse_error(std::size_t, const std::string&,
+                         const nlohmann::detail::exception&) override {
+            return false;
+        }
+
+    private:
+        bool value() {
+            versionNext_ = false;
+            return true;
+        }
+
+        bool open() {
+            versionNext_ = false;
+            ++depth_;
+            return true;
+        }
+
+        bool close() {
+            --depth_;
+            return true;
+        }
+
+        int depth_ = 0;
+        bool sawObject_ = false;
+        bool versionNext_ = false;
+        bool sawVersion_ = false;
+    };
 };
 
 }  // namespace
