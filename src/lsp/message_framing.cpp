@@ -66,7 +66,9 @@ std::string frameMessage(std::string_view body) {
 }
 
 MessageReader::MessageReader(ByteSource& source, std::size_t maxBody)
-    : source_(source), maxBody_(maxBody), chunk_(std::make_unique<char[]>(chunkBytes)) {}
+    : source_(source),
+      maxBody_(maxBody),
+      chunk_(std::make_unique_for_overwrite<char[]>(chunkBytes)) {}
 
 bool MessageReader::fill() {
     if (pos_ > 0) {
