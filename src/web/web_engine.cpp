@@ -15,7 +15,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "driver/process_console.h"
 #include "driver/run_program.h"
 #include "midi/midi_file.h"
+#include "record_layout.h"
 #include "score/compiled_score.h"
 #include "tables/sound_tables.h"
 
@@ -141,28 +141,20 @@ static_assert(sizeof(WebRun) == 4 * (0 QUINTORA_WEB_RUN(QUINTORA_WEB_COUNT)));
 // of the practice plan (kept).
 enum class RunMode { Check = 0, Render = 1, RenderAndDiscard = 2, Midi = 3, Practice = 4 };
 
-// The layout as JSON: for each record its size in words and the word of each
-// field ("i" a signed field), then the exit statuses and the run modes.
+// The layout as JSON (see record_layout.h), then the exit statuses and the
+// run modes.
 std::string layoutJson() {
-    std::string json = "{";
-    const auto record = [&json](const char* name, std::size_t bytes, auto listFields) {
-        json += std::string("\"") + name + "\":{\"size\":" + std::to_string(bytes / 4) +
-                ",\"fields\":{";
-        listFields();
-        json.back() = '}';
-        json += "},";
-    };
-#define QUINTORA_WEB_JSON(Record, type, name)                                                 \
-    json += std::string("\"") + #name + "\":[" + std::to_string(offsetof(Record, name) / 4) + \
-            (std::is_same_v<type, std::int32_t> ? ",\"i\"]," : "],");
-#define QUINTORA_WEB_JSON_PART(type, name) QUINTORA_WEB_JSON(WebPart, type, name)
-#define QUINTORA_WEB_JSON_MEASURE(type, name) QUINTORA_WEB_JSON(WebMeasure, type, name)
-#define QUINTORA_WEB_JSON_NOTE(type, name) QUINTORA_WEB_JSON(WebNote, type, name)
-#define QUINTORA_WEB_JSON_RUN(type, name) QUINTORA_WEB_JSON(WebRun, type, name)
-    record("run", sizeof(WebRun), [&] { QUINTORA_WEB_RUN(QUINTORA_WEB_JSON_RUN) });
-    record("part", sizeof(WebPart), [&] { QUINTORA_WEB_PART(QUINTORA_WEB_JSON_PART) });
-    record("measure", sizeof(WebMeasure), [&] { QUINTORA_WEB_MEASURE(QUINTORA_WEB_JSON_MEASURE) });
-    record("note", sizeof(WebNote), [&] { QUINTORA_WEB_NOTE(QUINTORA_WEB_JSON_NOTE) });
+    RecordLayout layout;
+#define QUINTORA_WEB_JSON_PART(type, name) QUINTORA_LAYOUT_FIELD(layout, WebPart, type, name)
+#define QUINTORA_WEB_JSON_MEASURE(type, name) QUINTORA_LAYOUT_FIELD(layout, WebMeasure, type, name)
+#define QUINTORA_WEB_JSON_NOTE(type, name) QUINTORA_LAYOUT_FIELD(layout, WebNote, type, name)
+#define QUINTORA_WEB_JSON_RUN(type, name) QUINTORA_LAYOUT_FIELD(layout, WebRun, type, name)
+    layout.record("run", sizeof(WebRun), [&] { QUINTORA_WEB_RUN(QUINTORA_WEB_JSON_RUN) });
+    layout.record("part", sizeof(WebPart), [&] { QUINTORA_WEB_PART(QUINTORA_WEB_JSON_PART) });
+    layout.record("measure", sizeof(WebMeasure),
+                  [&] { QUINTORA_WEB_MEASURE(QUINTORA_WEB_JSON_MEASURE) });
+    layout.record("note", sizeof(WebNote), [&] { QUINTORA_WEB_NOTE(QUINTORA_WEB_JSON_NOTE) });
+    std::string& json = layout.json();
     const auto code = [](ExitCode c) { return std::to_string(static_cast<int>(c)); };
     json += "\"exit\":{\"success\":" + code(ExitCode::Success) +
             ",\"usage\":" + code(ExitCode::Usage) + ",\"memory\":" + code(ExitCode::Memory) +

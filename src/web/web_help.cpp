@@ -17,12 +17,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "analysis/hover_text.h"
 #include "analysis/score_analysis.h"
 #include "analysis/score_navigation.h"
+#include "record_layout.h"
 
 namespace quintora {
 
@@ -93,34 +93,26 @@ static_assert(sizeof(HelpOffer) == 4 * (0 QUINTORA_HELP_OFFER(QUINTORA_HELP_COUN
 static_assert(sizeof(HelpLabel) == 4 * (0 QUINTORA_HELP_LABEL(QUINTORA_HELP_COUNT)));
 static_assert(sizeof(HelpList) == 4 * (0 QUINTORA_HELP_LIST(QUINTORA_HELP_COUNT)));
 
-// The layout as JSON, as quintoraLayout() gives the run's: for each record
-// its size in words and the word of each field ("i" a signed field, "s" a
-// text), then the severities and the kinds of offer.
+// The layout as JSON (see record_layout.h), then the severities and the
+// kinds of offer.
 std::string layoutJson() {
-    std::string json = "{";
-    const auto record = [&json](const char* name, std::size_t bytes, auto listFields) {
-        json += std::string("\"") + name + "\":{\"size\":" + std::to_string(bytes / 4) +
-                ",\"fields\":{";
-        listFields();
-        json.back() = '}';
-        json += "},";
-    };
-#define QUINTORA_HELP_JSON(Record, type, name)                                                \
-    json += std::string("\"") + #name + "\":[" + std::to_string(offsetof(Record, name) / 4) + \
-            (std::is_same_v<type, std::int32_t>  ? ",\"i\"],"                                 \
-             : std::is_same_v<type, const char*> ? ",\"s\"],"                                 \
-                                                 : "],");
-#define QUINTORA_HELP_JSON_DIAGNOSTIC(type, name) QUINTORA_HELP_JSON(HelpDiagnostic, type, name)
-#define QUINTORA_HELP_JSON_HOVER(type, name) QUINTORA_HELP_JSON(HelpHover, type, name)
-#define QUINTORA_HELP_JSON_OFFER(type, name) QUINTORA_HELP_JSON(HelpOffer, type, name)
-#define QUINTORA_HELP_JSON_LABEL(type, name) QUINTORA_HELP_JSON(HelpLabel, type, name)
-#define QUINTORA_HELP_JSON_LIST(type, name) QUINTORA_HELP_JSON(HelpList, type, name)
-    record("diagnostic", sizeof(HelpDiagnostic),
-           [&] { QUINTORA_HELP_DIAGNOSTIC(QUINTORA_HELP_JSON_DIAGNOSTIC) });
-    record("hover", sizeof(HelpHover), [&] { QUINTORA_HELP_HOVER(QUINTORA_HELP_JSON_HOVER) });
-    record("offer", sizeof(HelpOffer), [&] { QUINTORA_HELP_OFFER(QUINTORA_HELP_JSON_OFFER) });
-    record("label", sizeof(HelpLabel), [&] { QUINTORA_HELP_LABEL(QUINTORA_HELP_JSON_LABEL) });
-    record("list", sizeof(HelpList), [&] { QUINTORA_HELP_LIST(QUINTORA_HELP_JSON_LIST) });
+    RecordLayout layout;
+#define QUINTORA_HELP_JSON_DIAGNOSTIC(type, name) \
+    QUINTORA_LAYOUT_FIELD(layout, HelpDiagnostic, type, name)
+#define QUINTORA_HELP_JSON_HOVER(type, name) QUINTORA_LAYOUT_FIELD(layout, HelpHover, type, name)
+#define QUINTORA_HELP_JSON_OFFER(type, name) QUINTORA_LAYOUT_FIELD(layout, HelpOffer, type, name)
+#define QUINTORA_HELP_JSON_LABEL(type, name) QUINTORA_LAYOUT_FIELD(layout, HelpLabel, type, name)
+#define QUINTORA_HELP_JSON_LIST(type, name) QUINTORA_LAYOUT_FIELD(layout, HelpList, type, name)
+    layout.record("diagnostic", sizeof(HelpDiagnostic),
+                  [&] { QUINTORA_HELP_DIAGNOSTIC(QUINTORA_HELP_JSON_DIAGNOSTIC) });
+    layout.record("hover", sizeof(HelpHover),
+                  [&] { QUINTORA_HELP_HOVER(QUINTORA_HELP_JSON_HOVER) });
+    layout.record("offer", sizeof(HelpOffer),
+                  [&] { QUINTORA_HELP_OFFER(QUINTORA_HELP_JSON_OFFER) });
+    layout.record("label", sizeof(HelpLabel),
+                  [&] { QUINTORA_HELP_LABEL(QUINTORA_HELP_JSON_LABEL) });
+    layout.record("list", sizeof(HelpList), [&] { QUINTORA_HELP_LIST(QUINTORA_HELP_JSON_LIST) });
+    std::string& json = layout.json();
     const auto number = [](auto value) { return std::to_string(static_cast<int>(value)); };
     json += "\"severity\":{\"error\":" + number(Severity::Error) +
             ",\"warning\":" + number(Severity::Warning) + "},";

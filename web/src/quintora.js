@@ -155,7 +155,7 @@ async function run(bytes, how, args = []) {
     notes: readRecords(heap, r.notes, r.noteCount, note),
   };
   if (how === 'practice') {
-    const why = cString(heap, r.practiceError);
+    const why = r.practiceError;
     result.practiceError = why === '' ? null : why;
     result.plan = {
       from: r.planFrom,
@@ -167,7 +167,7 @@ async function run(bytes, how, args = []) {
   }
   if (how === 'midi') {
     result.midi = heap.slice(r.midi, r.midi + r.midiBytes);
-    const why = cString(heap, r.midiError);
+    const why = r.midiError;
     result.midiError = why === '' ? null : why;
   }
   if (result.status === exit.score) {
@@ -177,7 +177,7 @@ async function run(bytes, how, args = []) {
       column: r.errorColumn,
       trueLine: r.errorTrueLine,
       trueColumn: r.errorTrueColumn,
-      text: cString(heap, r.errorText),
+      text: r.errorText,
     };
   }
   if (status !== r.status) {
