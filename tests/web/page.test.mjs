@@ -12,6 +12,7 @@ import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
 import {
+  chooseExample,
   closeSession,
   exampleFiles,
   examplesDir,
@@ -20,6 +21,8 @@ import {
   nativeMidi,
   openSession,
   root,
+  scheduledWords,
+  settled,
   webBuild,
 } from './support.mjs';
 
@@ -37,33 +40,6 @@ async function openPage(url = server.url, inBrowser = browser) {
   await page.waitForSelector('body[data-ready=yes]');
   page.errors = errors;
   return page;
-}
-
-// Waits until the page has checked the editor's text as it is now.
-async function settled(page) {
-  await page.waitForFunction(() => window.quintoraPage.settled());
-}
-
-async function chooseExample(page, name) {
-  await page.selectOption('#examples', name);
-  const text = fs.readFileSync(path.join(examplesDir, `${name}.qnt`), 'latin1');
-  await page.waitForFunction((t) => window.quintoraPage.view.state.doc.toString() === t, text);
-  await settled(page);
-}
-
-// The words of the buffers the player has handed to Web Audio, as bytes.
-function scheduledWords(page) {
-  return page.evaluate(() =>
-    window.quintoraPage.player.scheduled.map(({ word, buffer }) => {
-      const left = buffer.getChannelData(0);
-      const right = buffer.getChannelData(1);
-      let bytes = '';
-      for (let i = 0; i < buffer.length; i += 1) {
-        bytes += String.fromCharCode(Math.round(left[i] * 128 + 128), Math.round(right[i] * 128 + 128));
-      }
-      return { word, bytes: btoa(bytes) };
-    }),
-  );
 }
 
 function heard(page) {

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import zlib from 'node:zlib';
 import {
+  chooseExample,
   closeSession,
   editorText,
   examplesDir,
@@ -28,12 +29,6 @@ before(async () => ({ server, browser } = await openSession()));
 after(() => closeSession({ server, browser }));
 
 const exampleText = (name) => fs.readFileSync(path.join(examplesDir, `${name}.qnt`), 'latin1');
-
-async function chooseExample(page, name) {
-  await page.selectOption('#examples', name);
-  await page.waitForFunction((t) => window.quintoraPage.view.state.doc.toString() === t, exampleText(name));
-  await settled(page);
-}
 
 async function openFile(page, name, text) {
   await page.setInputFiles('#file', { name, mimeType: 'text/plain', buffer: Buffer.from(text) });

@@ -8,7 +8,17 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { closeSession, exampleFiles, examplesDir, nativeExport, openPage, openSession, settled, sha256 } from './support.mjs';
+import {
+  closeSession,
+  exampleFiles,
+  examplesDir,
+  nativeExport,
+  openPage,
+  openSession,
+  scheduledWords,
+  settled,
+  sha256,
+} from './support.mjs';
 
 let server;
 let browser;
@@ -100,21 +110,6 @@ test('ranges, solo and mute are quintora-export\'s words; what it refuses is ref
   await page.close();
 });
 
-// The words of the buffers handed to Web Audio, in the order they sound.
-function scheduled(page) {
-  return page.evaluate(() =>
-    window.quintoraPage.player.scheduled.map(({ word, buffer }) => {
-      const left = buffer.getChannelData(0);
-      const right = buffer.getChannelData(1);
-      let bytes = '';
-      for (let i = 0; i < buffer.length; i += 1) {
-        bytes += String.fromCharCode(Math.round(left[i] * 128 + 128), Math.round(right[i] * 128 + 128));
-      }
-      return { word, bytes: btoa(bytes) };
-    }),
-  );
-}
-
 test('the page plays with its solo, mute and loop the words of the export, the loop without a gap', async () => {
   const page = await openPage(browser, server.url);
   const file = path.join(examplesDir, 'ode_to_joy.qnt');
@@ -126,7 +121,7 @@ test('the page plays with its solo, mute and loop the words of the export, the l
   await page.click('#play');
   await page.waitForSelector('body[data-playing=yes]');
   const native = nativeExport(file, ['--solo', '1,2', '--mute', '2']);
-  for (const { word, bytes } of await scheduled(page)) {
+  for (const { word, bytes } of await scheduledWords(page)) {
     const got = Buffer.from(bytes, 'base64');
     assert.deepEqual(got, native.data.subarray(word * 2, word * 2 + got.length), `words from ${word}`);
   }
@@ -141,7 +136,7 @@ test('the page plays with its solo, mute and loop the words of the export, the l
     const { page: p, player } = window.quintoraPage;
     return p.playing !== null && player.queuedWords > 2 * p.playing.result.plan.words;
   });
-  const buffers = await scheduled(page);
+  const buffers = await scheduledWords(page);
   const sounded = Buffer.concat(buffers.map((b) => Buffer.from(b.bytes, 'base64')));
   assert.ok(sounded.length > 2 * pass.length, 'more than two passes are handed over');
   const passes = Buffer.concat(Array.from({ length: Math.ceil(sounded.length / pass.length) }, () => pass));

@@ -208,6 +208,31 @@ export async function settled(page) {
   await page.waitForFunction(() => window.quintoraPage.settled());
 }
 
+// Picks an example from the menu and waits until its text is in the editor
+// and checked.
+export async function chooseExample(page, name) {
+  const text = fs.readFileSync(path.join(examplesDir, `${name}.qnt`), 'latin1');
+  await page.selectOption('#examples', name);
+  await page.waitForFunction((t) => window.quintoraPage.view.state.doc.toString() === t, text);
+  await settled(page);
+}
+
+// The words of the buffers the player has handed to Web Audio, in the order
+// they sound, each buffer's as bytes (base64).
+export function scheduledWords(page) {
+  return page.evaluate(() =>
+    window.quintoraPage.player.scheduled.map(({ word, buffer }) => {
+      const left = buffer.getChannelData(0);
+      const right = buffer.getChannelData(1);
+      let bytes = '';
+      for (let i = 0; i < buffer.length; i += 1) {
+        bytes += String.fromCharCode(Math.round(left[i] * 128 + 128), Math.round(right[i] * 128 + 128));
+      }
+      return { word, bytes: btoa(bytes) };
+    }),
+  );
+}
+
 export function editorText(page) {
   return page.evaluate(() => window.quintoraPage.view.state.doc.toString());
 }
