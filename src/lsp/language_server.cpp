@@ -99,6 +99,11 @@ json positionJson(LspPosition position) {
     return {{"line", position.line}, {"character", position.character}};
 }
 
+json rangeJson(const LineIndex& lines, ByteRange range, PositionEncoding encoding) {
+    return {{"start", positionJson(lines.positionOf(range.begin, encoding))},
+            {"end", positionJson(lines.positionOf(range.end, encoding))}};
+}
+
 const char* encodingName(PositionEncoding encoding) {
     return encoding == PositionEncoding::Utf8 ? "utf-8" : "utf-16";
 }
@@ -362,18 +367,12 @@ json LanguageServer::hover(const json& params) {
         return nullptr;
     }
     return {{"contents", {{"kind", "markdown"}, {"value", found->markdown}}},
-            {"range",
-             {{"start", positionJson(lines.positionOf(found->range.begin, encoding_))},
-              {"end", positionJson(lines.positionOf(found->range.end, encoding_))}}}};
+            {"range", rangeJson(lines, found->range, encoding_)}};
 }
 
 namespace {
 
 json symbolJson(const OutlineEntry& entry, const LineIndex& lines, PositionEncoding encoding) {
-    const auto rangeJson = [&](ByteRange range) {
-        return json{{"start", positionJson(lines.positionOf(range.begin, encoding))},
-                    {"end", positionJson(lines.positionOf(range.end, encoding))}};
-    };
     json children = json::array();
     for (const OutlineEntry& child : entry.children) {
         children.push_back(symbolJson(child, lines, encoding));
@@ -382,8 +381,8 @@ json symbolJson(const OutlineEntry& entry, const LineIndex& lines, PositionEncod
     return {{"name", entry.name},
             {"detail", entry.detail},
             {"kind", entry.kind == OutlineKind::Part ? 2 : 20},
-            {"range", rangeJson(entry.range)},
-            {"selectionRange", rangeJson(entry.selection)},
+            {"range", rangeJson(lines, entry.range, encoding)},
+            {"selectionRange", rangeJson(lines, entry.selection, encoding)},
             {"children", children}};
 }
 
@@ -399,15 +398,6 @@ json LanguageServer::documentSymbol(const json& params) {
     }
     return symbols;
 }
-
-namespace {
-
-json rangeJson(const LineIndex& lines, ByteRange range, PositionEncoding encoding) {
-    return {{"start", positionJson(lines.positionOf(range.begin, encoding))},
-            {"end", positionJson(lines.positionOf(range.end, encoding))}};
-}
-
-}  // namespace
 
 // textDocument/completion: {textDocument, position} -> CompletionItem[]. Each
 // item replaces the character just typed, or is written at the place.
