@@ -262,6 +262,15 @@ struct LossyFormat {
     const char* extension;
     std::vector<std::string> decode;  // the decoder's arguments; IN and OUT stand for the files
     double bound[2];                  // left, right
+
+    // The decoder's command line reading `in` and writing `out`.
+    std::vector<std::string> decodeCommand(const fs::path& in, const fs::path& out) const {
+        std::vector<std::string> command = decode;
+        for (std::string& argument : command) {
+            argument = argument == "IN" ? in.string() : argument == "OUT" ? out.string() : argument;
+        }
+        return command;
+    }
 };
 
 const std::vector<LossyFormat>& lossyFormats() {
@@ -356,13 +365,7 @@ TEST_F(ExportTest, LossyFormatsDecodeToTheSoundsLengthAndFollowIt) {
         ASSERT_EQ(::access(format.decode[0].c_str(), X_OK), 0)
             << format.decode[0] << " is in tools/packages/unit.txt";
         const fs::path wav = folder / "decoded.wav";
-        std::vector<std::string> command = format.decode;
-        for (std::string& argument : command) {
-            argument = argument == "IN"    ? target.string()
-                       : argument == "OUT" ? wav.string()
-                                           : argument;
-        }
-        const ProcessResult decoder = run(command);
+        const ProcessResult decoder = run(format.decodeCommand(target, wav));
         ASSERT_EQ(decoder.status, 0) << decoder.err;
         const DecodedWav decoded = decodedWav(readBytes(wav));
         EXPECT_EQ(decoded.channels, 2);
@@ -445,13 +448,7 @@ TEST_F(ExportTest, EmptyScoreGivesLossyFilesOfNoSound) {
             continue;
         }
         const fs::path wav = folder / "decoded.wav";
-        std::vector<std::string> command = format.decode;
-        for (std::string& argument : command) {
-            argument = argument == "IN"    ? target.string()
-                       : argument == "OUT" ? wav.string()
-                                           : argument;
-        }
-        const ProcessResult decoder = run(command);
+        const ProcessResult decoder = run(format.decodeCommand(target, wav));
         ASSERT_EQ(decoder.status, 0) << decoder.err;
         EXPECT_TRUE(decodedWav(readBytes(wav)).samples.empty());
     }
