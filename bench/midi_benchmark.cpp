@@ -12,13 +12,11 @@
 #include <iterator>
 #include <vector>
 
-#include "audio/keyboard.h"
 #include "audio/voice_mixer.h"
-#include "audio/wave_output.h"
 #include "compiler/score_map_builder.h"
 #include "driver/score_text.h"
 #include "midi/midi_file.h"
-#include "support/test_wave_device.h"
+#include "support/sound_support.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
@@ -52,14 +50,8 @@ void Sound(benchmark::State& state) {
     const MappedScore& mapped = oneHour();
     SoundTables tables;
     buildSoundTables(mapped.score->waveDefinitions, tables);
-    TestDeviceOptions options;
-    options.recordCalls = false;
-    options.keepWords = false;
     for (auto _ : state) {
-        TestWaveDevice device(options);
-        NoKeyboard keyboard;
-        WaveOutput output(device, keyboard);
-        benchmark::DoNotOptimize(renderScore(mapped.score->arena, tables, output));
+        benchmark::DoNotOptimize(testing::renderKeepingNothing(mapped.score->arena, tables));
     }
     state.counters["file bytes"] = static_cast<double>(2 * mapped.map->totalWords() + 44);
 }

@@ -14,12 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "audio/keyboard.h"
 #include "audio/voice_mixer.h"
-#include "audio/wave_output.h"
 #include "score/score_arena.h"
 #include "support/sound_support.h"
-#include "support/test_wave_device.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
@@ -32,14 +29,8 @@ void renderBenchmark(benchmark::State& state, const ScoreArena& arena) {
     SoundTables tables;
     buildSoundTables(defaultWaveDefinitions, tables);
     const std::uint64_t words = testing::modelLength(arena, tables);
-    TestDeviceOptions options;
-    options.recordCalls = false;
-    options.keepWords = false;
     for (auto _ : state) {
-        TestWaveDevice device(options);
-        NoKeyboard keyboard;
-        WaveOutput output(device, keyboard);
-        benchmark::DoNotOptimize(renderScore(arena, tables, output));
+        benchmark::DoNotOptimize(testing::renderKeepingNothing(arena, tables));
     }
     state.counters["words/s"] =
         benchmark::Counter(static_cast<double>(words) * static_cast<double>(state.iterations()),

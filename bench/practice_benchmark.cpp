@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/keyboard.h"
 #include "audio/voice_mixer.h"
-#include "audio/wave_output.h"
 #include "compiler/score_map_builder.h"
 #include "driver/practice.h"
 #include "driver/score_text.h"
-#include "support/test_wave_device.h"
+#include "support/sound_support.h"
 #include "tables/sound_tables.h"
 
 namespace quintora {
@@ -53,14 +51,7 @@ const Hour& hour() {
 }
 
 std::uint64_t render(const Hour& h, const RenderPlan& plan) {
-    TestDeviceOptions options;
-    options.recordCalls = false;
-    options.keepWords = false;
-    TestWaveDevice device(options);
-    NoKeyboard keyboard;
-    WaveOutput output(device, keyboard);
-    benchmark::DoNotOptimize(renderScore(h.score.score->arena, h.tables, output, plan));
-    return device.framesPlayed();
+    return testing::renderKeepingNothing(h.score.score->arena, h.tables, plan);
 }
 
 void firstBlock(benchmark::State& state, std::uint32_t measure) {

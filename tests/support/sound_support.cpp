@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
 #include "compiler/score_map_builder.h"
@@ -131,6 +133,22 @@ Rendered renderThroughTestDevice(const ScoreArena& arena, const SoundTables& tab
     result.words = device.words();
     result.calls = device.callsWithoutWait();
     return result;
+}
+
+std::uint64_t renderKeepingNothing(const ScoreArena& arena, const SoundTables& tables,
+                                   const RenderPlan& plan) {
+    TestDeviceOptions options;
+    options.recordCalls = false;
+    options.keepWords = false;
+    TestWaveDevice device(options);
+    NoKeyboard keyboard;
+    {
+        WaveOutput output(device, keyboard);
+        if (!renderScore(arena, tables, output, plan)) {
+            std::abort();  // the device refuses nothing
+        }
+    }
+    return device.framesPlayed();
 }
 
 }  // namespace quintora::testing

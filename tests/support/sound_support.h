@@ -81,4 +81,9 @@ std::uint64_t modelLength(const ScoreArena& arena, const SoundTables& tables);
 Rendered renderThroughTestDevice(const ScoreArena& arena, const SoundTables& tables,
                                  TestDeviceOptions options = {});
 
+// Renders what `plan` asks into a test device that takes every block at once
+// and keeps nothing, as the benchmarks time it: the words the device took.
+std::uint64_t renderKeepingNothing(const ScoreArena& arena, const SoundTables& tables,
+                                   const RenderPlan& plan = RenderPlan{});
+
 }  // namespace quintora::testing
