@@ -211,11 +211,13 @@ class StalledServer(unittest.TestCase):
               % (1000 * (run.ended - typed)), flush=True)
 
     def test_ctrl_c_while_the_server_is_stalled_ends_it_at_once(self):
-        # Wine turns SIGINT into the console's CTRL_C_EVENT. Now and then wine
-        # itself dies of a POSIX signal while it ends the process (a status
-        # below 0, which no Windows program gives): that run says nothing of
-        # the player and is made once more.
-        for attempt in range(2):
+        # Wine turns SIGINT into the console's CTRL_C_EVENT. Often (in about
+        # two runs of five here) wine itself dies of SIGSEGV while it ends the
+        # process, with nothing on standard error (a status below 0, which no
+        # Windows program gives): such a run says nothing of the player and is
+        # made again, up to six runs in all.
+        attempts = 6
+        for attempt in range(attempts):
             env = self.start_server()
             child = subprocess.Popen(self.command(self.song), env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -230,7 +232,7 @@ class StalledServer(unittest.TestCase):
                 self.fail("the player still runs 20 s after Ctrl-C")
             ended = time.monotonic()
             child.communicate()  # wine's own processes may hold the pipes a while longer
-            if child.returncode >= 0 or attempt == 1:
+            if child.returncode >= 0 or attempt == attempts - 1:
                 break
             print("\n  (wine itself died of signal %d: once more)" % -child.returncode, flush=True)
         self.assertEqual(child.returncode, STATUS_CONTROL_C_EXIT)
