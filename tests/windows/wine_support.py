@@ -72,13 +72,18 @@ def run_started(command, **options):
     it ends at once with nothing written. Every program of this project
     writes something on one of the two before it ends with a failure, so a
     failed run with both empty is such a start, as is wine itself dying of
-    a POSIX signal (a status below 0, which no Windows program gives); it is
-    tried again (twice at most), saying so."""
+    a POSIX signal (a status below 0, which no Windows program gives) or the
+    Linux loader stopping wine's own process as it ends ("Inconsistency
+    detected by ld.so" on stderr, status 127); it is tried again (twice at
+    most), saying so."""
     for attempt in range(3):
         completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    **options)
-        wine_failed = completed.returncode < 0 or (
-            completed.returncode != 0 and not completed.stdout and not completed.stderr)
+        wine_failed = (
+            completed.returncode < 0
+            or (completed.returncode != 0 and not completed.stdout and not completed.stderr)
+            or (completed.returncode == 127
+                and completed.stderr.startswith(b"Inconsistency detected by ld.so:")))
         if not wine_failed or attempt == 2:
             return completed
         print("  (wine did not start %s, status %d: tried again)"
