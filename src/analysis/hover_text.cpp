@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/command_text.h"
+#include "analysis/note_spelling.h"
 #include "analysis/score_time.h"
 #include "analysis/text_conversion.h"
 
@@ -37,22 +38,10 @@ std::string span(std::uint64_t start, std::uint64_t words) {
     return clockTime(start) + " to " + clockTime(start + words) + ", " + seconds(words);
 }
 
-std::string noteHover(const ScoreMap& map, const MapNote& note, std::string_view token,
-                      std::size_t passes) {
-    char spelling = 0;
-    for (const char c : token) {
-        if (c == '#' || c == '&') {
-            spelling = c;
-        }
-    }
-    std::string text;
-    if (note.pitch >= 73) {
-        text = "**fixed pitch " + std::to_string(note.pitch - 73) + "** (pitch index " +
-               std::to_string(note.pitch) + ")";
-    } else {
-        text = "**" + noteName(note.pitch, spelling) + "**, semitone " +
-               std::to_string(note.pitch) + " of 72";
-    }
+std::string noteHover(const ScoreMap& map, const MapNote& note, char spelling, std::size_t passes) {
+    std::string text = "**" + noteName(note.pitch, spelling) + "**";
+    text += note.pitch >= 73 ? ", pitch index " + std::to_string(note.pitch)
+                             : ", semitone " + std::to_string(note.pitch) + " of 72";
     char hertz[32];
     std::snprintf(hertz, sizeof hertz, ", %.1f Hz", pitchFrequency(note.pitch));
     text += hertz;
@@ -99,24 +88,6 @@ std::string referenceHover(const ScoreMap& map, const MapReference& reference) {
 
 }  // namespace
 
-std::string noteName(std::uint8_t pitch, char spelling) {
-    static constexpr const char* sharps[12] = {"C", "C\u266F", "D", "D\u266F", "E", "F", "F\u266F",
-                                               "G", "G\u266F", "A", "A\u266F", "B"};
-    static constexpr const char* flats[12] = {"C", "D\u266D", "D", "E\u266D", "E", "F", "G\u266D",
-                                              "G", "A\u266D", "A", "B\u266D", "B"};
-    if (pitch < 1 || pitch > 72) {
-        return "-";
-    }
-    const int n = pitch - 1;
-    const std::string octave = std::to_string(1 + n / 12);
-    const std::string sharp = sharps[n % 12] + octave;
-    const std::string flat = flats[n % 12] + octave;
-    if (sharp == flat || spelling == '#') {
-        return sharp;
-    }
-    return spelling == '&' ? flat : sharp + "/" + flat;
-}
-
 std::optional<HoverText> hoverAt(const ScoreAnalysis& analysis, std::string_view text,
                                  std::size_t offset) {
     if (!analysis.map) {
@@ -139,10 +110,10 @@ std::optional<HoverText> hoverAt(const ScoreAnalysis& analysis, std::string_view
             for (const MapNote& other : map.notes()) {
                 passes += other.text.from.byte == note.text.from.byte ? 1 : 0;
             }
-            const ByteRange range = rangeOf(note.text);
+            const NoteSpelling spelling(analysis.tokens, conversion.scoreText());
             return HoverText{
-                range,
-                noteHover(map, note, text.substr(range.begin, range.end - range.begin), passes)};
+                rangeOf(note.text),
+                noteHover(map, note, spelling.at(note.text.from.byte, note.text.to.byte), passes)};
         }
     }
     const std::vector<std::uint8_t>& bytes = conversion.scoreText();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/note_spelling.h"
 #include "analysis/score_analysis.h"
 
 namespace quintora {
@@ -24,10 +25,5 @@ struct HoverText {
 // argument. None elsewhere, and for a score with a fault (it has no map).
 std::optional<HoverText> hoverAt(const ScoreAnalysis& analysis, std::string_view text,
                                  std::size_t offset);
-
-// The name of a tempered pitch index (1..72) with its octave, with the
-// musical signs: "E4", "F♯3"; a black key as written when the token says
-// (`spelling` '#' or '&'), both names otherwise ("C♯4/D♭4").
-std::string noteName(std::uint8_t pitch, char spelling);
 
 }  // namespace quintora

@@ -143,18 +143,15 @@ std::vector<NoteLabel> noteLabels(const ScoreAnalysis& analysis, std::string_vie
         return labels;
     }
     const TextConversion conversion(text);
+    const NoteSpelling spelling(analysis.tokens, conversion.scoreText());
     std::set<std::uint32_t> told;
     for (const MapNote& note : analysis.map->notes()) {
         const std::size_t end = conversion.original(note.text.to.byte);
         if (end < from || end > to || !told.insert(note.text.from.byte).second) {
             continue;
         }
-        char spelling = 0;
-        for (std::size_t i = conversion.original(note.text.from.byte); i < end; ++i) {
-            spelling = text[i] == '#' || text[i] == '&' ? text[i] : spelling;
-        }
-        labels.push_back({end, note.pitch >= 73 ? "fix" + std::to_string(note.pitch)
-                                                : noteName(note.pitch, spelling)});
+        labels.push_back(
+            {end, noteName(note.pitch, spelling.at(note.text.from.byte, note.text.to.byte))});
     }
     return labels;
 }

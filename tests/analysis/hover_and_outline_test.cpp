@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/hover_text.h"
 #include "analysis/score_analysis.h"
+#include "analysis/score_navigation.h"
 #include "analysis/score_outline.h"
 #include "analysis/score_time.h"
 
@@ -114,9 +117,70 @@ TEST(ScoreTimeTest, LengthNames) {
         EXPECT_EQ(lengthName(static_cast<std::uint64_t>(ticks)), name);
     }
     EXPECT_EQ(clockTime(11025 * 75 + 5000), "1:15.4");
-    EXPECT_EQ(noteName(38, 0), "C\u266F4/D\u266D4");
-    EXPECT_EQ(noteName(38, '#'), "C\u266F4");
-    EXPECT_EQ(noteName(46, '&'), "A4");
+}
+
+// The names of pitches, from the table the page's piano roll is held to as well.
+TEST(NoteNameTest, TheTableThePageSharesHolds) {
+    std::ifstream table(std::string(QUINTORA_SOURCE_DIR) + "/tests/support/note_names.txt");
+    ASSERT_TRUE(table);
+    std::string line;
+    int rows = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        int pitch = 0;
+        std::string sign;
+        std::string name;
+        fields >> pitch >> sign >> name;
+        std::string rest;
+        if (std::getline(fields, rest)) {
+            name += rest;  // "fixed 4"
+        }
+        SCOPED_TRACE(line);
+        EXPECT_EQ(noteName(static_cast<std::uint8_t>(pitch), sign == "-" ? 0 : sign[0]), name);
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+}
+
+// A note is spelled as its token writes it, else as the key signature in
+// force there (from the bar line after it) spells its black keys.
+TEST(NoteNameTest, NotesAreSpelledAgainstTheirKey) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;  // of the notes, in text order
+    };
+
+    const std::vector<Case> cases = {
+        {"Q 6& 2# 5# M", {"B\u266D4", "F4", "A\u266F4"}},
+        {"Q 8# M", {"D\u266F5"}},
+        {"K1& M Q 6 3 M", {"B\u266D4", "F4"}},    // F major
+        {"K1& Q 0 M Q 6 M", {"C4", "B\u266D4"}},  // in force from the bar line on
+        {"K2# M Q 3 0 6& M", {"F\u266F4", "C\u266F4", "B\u266D4"}},
+        {"K3& M Q 2 M K0# M Q 2# M", {"E\u266D4", "F4"}},
+        {"K0# M Q 3# 3 M", {"F\u266F4", "F\u266F4/G\u266D4"}},  // a carried sharp: no key says
+        {"_ I 4' $ F' $ M", {"fixed 4", "fixed F"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ScoreAnalysis analysis = analyzeScore(c.text);
+        ASSERT_TRUE(analysis.map);
+        std::vector<std::string> labels;
+        for (const NoteLabel& label : noteLabels(analysis, c.text, 0, c.text.size())) {
+            labels.push_back(label.name);
+        }
+        EXPECT_EQ(labels, c.names);
+        // The hover names the note the same way.
+        std::size_t note = 0;
+        for (const NoteLabel& label : noteLabels(analysis, c.text, 0, c.text.size())) {
+            const std::optional<HoverText> hover = hoverAt(analysis, c.text, label.at - 1);
+            ASSERT_TRUE(hover);
+            EXPECT_EQ(hover->markdown.rfind("**" + c.names[note++] + "**", 0), 0u)
+                << hover->markdown;
+        }
+    }
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST(LanguageServerTest, TheEditorsHelpers) {
         session.request("textDocument/inlayHint",
                         {{"textDocument", document}, {"range", range(1, 0, 2, 0)}})["result"];
     ASSERT_EQ(hints.size(), 2u);
-    EXPECT_EQ(hints[0]["label"], "F\u266F4/G\u266D4");  // the token does not say which
+    EXPECT_EQ(hints[0]["label"], "F\u266F4");  // spelled as G major (K1#) spells it
     EXPECT_EQ(hints[0]["position"], (json{{"line", 1}, {"character", 3}}));
 }
 
