@@ -133,7 +133,7 @@ test('Note names shows each note\'s name behind it, in the key, and follows the 
   await page.click('#note-names');
   assert.equal(await page.getAttribute('#note-names', 'aria-pressed'), 'true');
   await page.waitForFunction(() => document.querySelectorAll('.cm-note-name').length === 3);
-  assert.deepEqual(await names(), ['D4', 'E4', 'F\u266F4/G\u266D4']);
+  assert.deepEqual(await names(), ['D4', 'E4', 'F\u266F4']);
   // Each name stands right behind its note.
   const behind = await page.evaluate(() => {
     const { view } = window.quintoraPage;
@@ -148,9 +148,14 @@ test('Note names shows each note\'s name behind it, in the key, and follows the 
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.type('4 ');
   await page.waitForFunction(() => document.querySelectorAll('.cm-note-name').length === 4);
-  assert.deepEqual(await names(), ['D4', 'E4', 'F\u266F4/G\u266D4', 'G4']);
-  // Not in the text, and gone when switched off.
+  assert.deepEqual(await names(), ['D4', 'E4', 'F\u266F4', 'G4']);
   assert.equal(await editorText(page), 'K2# M Q 1 2 3 4 M');
+  // Spelled against the key: the B of F major is B♭; a drum is named by its
+  // fixed pitch's digit.
+  await page.evaluate(() => window.quintoraPage.loadText("K1& M Q 6 5& 5# _ I 4' F' M", 'typed'));
+  await page.waitForFunction(() => document.querySelectorAll('.cm-note-name').length === 5);
+  assert.deepEqual(await names(), ['B\u266D4', 'A\u266D4', 'A\u266F4', 'fixed 4', 'fixed F']);
+  // Not in the text, and gone when switched off.
   await page.click('#note-names');
   await page.waitForFunction(() => document.querySelectorAll('.cm-note-name').length === 0);
   await page.close();
@@ -179,6 +184,28 @@ test('Ctrl+Space offers the commands, with what they take and do', async () => {
   await page.keyboard.press('Enter');
   await settled(page);
   assert.equal(await page.evaluate(() => window.quintoraPage.view.state.doc.toString()), 'Q 0 K');
+  await page.close();
+});
+
+test('the offers read in every font, in the reference\'s order: no `_` first at the start of a line', async () => {
+  const page = await openPage(browser, server.url);
+  await typeText(page, 'Q 0 M\n');
+  await page.keyboard.press('Control+Space');
+  const list = page.locator('.cm-tooltip-autocomplete');
+  await list.waitFor();
+  const first = await list.locator('li .cm-completionLabel').first().innerText();
+  assert.notEqual(first, '_');
+  assert.equal(first, 'V', 'the commands as the engine lists them');
+  // Each kind's icon is drawn in letters every font has (no box for a
+  // missing glyph), and each kind has one.
+  const icons = await list.locator('.cm-completionIcon').evaluateAll((all) =>
+    all.map((icon) => getComputedStyle(icon, '::after').content),
+  );
+  assert.ok(icons.length > 0);
+  for (const icon of new Set(icons)) {
+    assert.match(icon, /^"[ -~]+"$/, `an icon of ${JSON.stringify(icon)}`);
+  }
+  await page.keyboard.press('Escape');
   await page.close();
 });
 

@@ -156,8 +156,24 @@ test('the WAV and the MIDI file are named after the example while it is unchange
   };
   await chooseExample(page, 'ode_to_joy');
   assert.equal(await downloadName(), 'ode_to_joy.wav ode_to_joy.mid');
+  // A paste over the example makes it the person's text: the menu says so
+  // and the downloads are named as the menu names it.
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+a');
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '/ pasted\nQ 0 2 4 M\n');
+    document.querySelector('.cm-content').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  });
+  await settled(page);
+  assert.equal(await editorText(page), '/ pasted\nQ 0 2 4 M\n');
+  assert.equal(await page.$eval('#examples', (s) => s.selectedOptions[0].textContent), 'Your text');
+  assert.equal(await downloadName(), 'your_text.wav your_text.mid', 'a pasted text is the person\'s');
+  await chooseExample(page, 'ode_to_joy');
+  assert.equal(await page.$eval('#examples', (s) => s.selectedOptions[0].textContent), 'Ode to Joy');
   await typeAtEnd(page, '\n/ mine now');
-  assert.equal(await downloadName(), 'score.wav score.mid', 'an edited example is the person\'s score');
+  assert.equal(await page.$eval('#examples', (s) => s.selectedOptions[0].textContent), 'Your text');
+  assert.equal(await downloadName(), 'your_text.wav your_text.mid', 'an edited example is the person\'s score');
   await openFile(page, 'my_song.qnt', '/ my song\nQ 0 2 4 M');
   await typeAtEnd(page, '\n0 2 4 M');
   assert.equal(await downloadName(), 'my_song.wav my_song.mid', 'a file keeps its name through edits');

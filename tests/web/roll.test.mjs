@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { closeSession, examplesDir, openPage, openSession, settled, webBuild } from './support.mjs';
+import { closeSession, examplesDir, launch, openPage, openSession, settled, webBuild } from './support.mjs';
 
 let server;
 let browser;
@@ -267,6 +267,171 @@ test('the roll reads on a screen 420 pixels wide', async () => {
   const bars = state.bars.filter((b) => b.start >= state.start && b.start < state.start + state.span).length;
   assert.ok(bars >= 2 && bars <= 4, `a few measures across (${bars})`);
   await page.close();
+});
+
+test('a finger\'s swipe scrolls the roll, the wheel leaves a narrow page its scrolling, zooming out stops', async () => {
+  const page = await openPage(browser, server.url);
+  await page.setViewportSize({ width: 420, height: 800 });
+  await load(page, example('minuet_in_g'), 'minuet_in_g');
+  await page.locator('#roll-canvas').scrollIntoViewIfNeeded();
+  const box = await page.locator('#roll-canvas').boundingBox();
+  const y = box.y + box.height / 2;
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  const touch = (type, x) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+  await touch('touchStart', box.x + 300);
+  for (let x = 290; x >= 100; x -= 10) await touch('touchMove', box.x + x);
+  await touch('touchEnd');
+  const swiped = await rollState(page);
+  assert.equal(swiped.loop, null, 'a swipe sets no loop');
+  assert.ok(swiped.start > 0, `the swipe scrolled the roll (${swiped.start})`);
+  // The wheel over the roll scrolls the page, which scrolls as a whole here.
+  const before = await page.evaluate(() => scrollY);
+  await page.mouse.move(box.x + 200, y - (await page.evaluate(() => scrollY)) + before);
+  await page.mouse.wheel(0, 200);
+  await page.waitForFunction((b) => scrollY !== b, before, { timeout: 2000 }).catch(() => {});
+  assert.ok((await page.evaluate(() => scrollY)) > before, 'the page scrolled');
+  assert.equal((await rollState(page)).start, swiped.start, 'the roll did not');
+  // Zooming out stops once the whole song is across the roll.
+  await page.focus('#roll-canvas');
+  for (let i = 0; i < 40; i += 1) await page.keyboard.press('-');
+  const out = await page.evaluate(() => {
+    const { roll } = window.quintoraPage.page;
+    return { song: roll.score.totalWords / roll.view.wordsPerPixel, across: roll.view.width - roll.view.gutter };
+  });
+  assert.ok(out.song >= out.across - 1, `the whole song in ${out.song} of ${out.across} pixels`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+const drums = "Q 0 2 M5 4 5 MB\nV1 Q 0 2 4 5 M\nV5 _ I 4' $ F' $ 4' $ F' $ M";
+
+test('a loop changed by the keys is told; the fixed pitches\' rows are named, a drum named by its digit', async () => {
+  const page = await openPage(browser, server.url);
+  await load(page, drums);
+  await page.focus('#roll-canvas');
+  const said = () => page.textContent('#roll-said');
+  await page.keyboard.press('l');
+  assert.equal(await said(), 'Loop: measure 1');
+  await page.keyboard.press('Control+ArrowRight');
+  await page.keyboard.press(']');
+  assert.equal(await said(), 'Loop: measures 1–2');
+  await page.keyboard.press('x');
+  assert.equal(await said(), 'No loop');
+  const names = await page.evaluate(() => window.quintoraPage.page.roll.rowNames);
+  for (const [pitch, name] of [[77, 'fixed 4'], [88, 'fixed F'], [37, 'C4']]) {
+    assert.ok(names.some((n) => n.pitch === pitch && n.name === name), `${name} in ${JSON.stringify(names)}`);
+  }
+  const drum = (await rollState(page)).notes.findIndex((n) => n.pitch === 77);
+  await page.evaluate((i) => window.quintoraPage.page.roll.choose(i), drum);
+  await page.waitForFunction(() => document.getElementById('roll-said').textContent.startsWith('Voice 5'));
+  assert.equal(await said(), 'Voice 5, fixed 4, measure 4');
+  await page.close();
+});
+
+test('bar numbers and labels stand apart; a drum\'s hits are seen', async () => {
+  const page = await openPage(browser, server.url);
+  await load(page, drums);
+  const look = await page.evaluate(() => {
+    const { roll } = window.quintoraPage.page;
+    const k = roll.ratio;
+    const ctx = roll.canvas.getContext('2d');
+    const background = [...ctx.getImageData(roll.view.gutter * k + 2, roll.canvas.height - 2, 1, 1).data].join();
+    // The columns of a drum hit's row that are drawn, from its start on.
+    const hits = roll.score.notes.filter((n) => n.pitch >= 73).map((n) => {
+      const r = roll.view.rect(n);
+      let drawn = 0;
+      for (let dx = 0; dx < 5; dx += 1) {
+        const pixel = ctx.getImageData(Math.round((r.x + dx + 0.5) * k), Math.round((r.y + r.h / 2) * k), 1, 1).data;
+        if ([...pixel].join() !== background) drawn += 1;
+      }
+      return drawn;
+    });
+    return { header: roll.headerTexts, hits };
+  });
+  // "1" then its label "5", "2" then "B": apart, not "1 5" read as 15.
+  for (const [number, label] of [['1', '5'], ['2', 'B']]) {
+    const n = look.header.findIndex((t) => t.text === number && !t.label);
+    assert.ok(n >= 0, `bar ${number} in ${JSON.stringify(look.header)}`);
+    const l = look.header[n + 1];
+    assert.ok(l && l.label && l.text === label, `its label ${label}`);
+    assert.ok(l.x - look.header[n].right >= 4, `apart by ${l.x - look.header[n].right} pixels`);
+  }
+  assert.ok(look.hits.length > 0);
+  for (const drawn of look.hits) assert.ok(drawn >= 4, `a hit drawn ${drawn} pixels wide`);
+  await page.close();
+});
+
+test('the notes being heard light up in their own voice\'s colour', async () => {
+  const page = await openPage(browser, server.url);
+  await load(page, chord);
+  await page.click('#play');
+  await page.waitForFunction(() => Number(document.body.dataset.heard ?? 0) > 2000);
+  const notes = await page.evaluate(() => {
+    const { roll } = window.quintoraPage.page;
+    roll.frame();
+    const k = roll.ratio;
+    const head = roll.view.x(roll.heardWord);
+    const ctx = roll.canvas.getContext('2d');
+    const word = roll.heardWord;
+    return roll.score.notes
+      .filter((n) => n.start <= word && word < n.start + n.words)
+      .map((n) => {
+        const r = roll.view.rect(n);
+        const pixels = [];
+        for (let x = Math.ceil(r.x + 2); x < r.x + r.w - 2; x += 2) {
+          if (Math.abs(x - head) < 4) continue;
+          const [red, g, b] = ctx.getImageData(Math.round(x * k), Math.round((r.y + r.h / 2) * k), 1, 1).data;
+          pixels.push([red, g, b]);
+        }
+        return { voice: n.voice, pixels };
+      });
+  });
+  await page.keyboard.press('Escape');
+  const colours = { 1: [0x00, 0x72, 0xb2], 2: [0xd5, 0x5e, 0x00], 3: [0x00, 0x9e, 0x73], 4: [0xcc, 0x79, 0xa7], 5: [0xe6, 0x9f, 0x00] };
+  const near = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < 40;
+  assert.equal(notes.length, 5);
+  for (const { voice, pixels } of notes) {
+    const own = pixels.filter((p) => near(p, colours[voice])).length;
+    assert.ok(own >= pixels.length * 0.8, `voice ${voice}: ${own} of ${pixels.length} pixels in its colour`);
+    assert.ok(!pixels.some((p) => near(p, [0xcf, 0x22, 0x2e])), `voice ${voice}: no red`);
+  }
+  await page.close();
+});
+
+test('at 200 % zoom each voice\'s note keeps its pattern', async () => {
+  const zoomed = await launch({ deviceScaleFactor: 2, viewport: { width: 640, height: 400 } });
+  try {
+    const page = await openPage(zoomed, server.url);
+    await load(page, chord);
+    const shares = await page.evaluate(() => {
+      const { roll } = window.quintoraPage.page;
+      const k = roll.ratio;
+      const ctx = roll.canvas.getContext('2d');
+      const found = {};
+      for (const i of roll.score.notes.keys()) {
+        const n = roll.score.notes[i];
+        const r = roll.view.rect(n);
+        if (n.voice === 1 || found[n.voice] || r.x < roll.view.gutter || r.x + r.w > roll.view.width || r.w < 12) continue;
+        const data = ctx.getImageData(Math.round(r.x * k), Math.round(r.y * k), Math.round(r.w * k), Math.round(r.h * k)).data;
+        // The pattern is the voice's colour lightened: pixels well above the
+        // darkest in the note.
+        const light = [];
+        for (let p = 0; p < data.length; p += 4) light.push(data[p] + data[p + 1] + data[p + 2]);
+        const darkest = Math.min(...light);
+        found[n.voice] = light.filter((v) => v > darkest + 120).length / light.length;
+      }
+      return found;
+    });
+    for (const voice of [2, 3, 4, 5]) {
+      if (shares[voice] === undefined) continue;
+      assert.ok(shares[voice] >= 0.12, `voice ${voice}: its pattern is ${Math.round(shares[voice] * 100)} % of the note`);
+    }
+    assert.equal(Object.keys(shares).length, 4, `voices checked: ${Object.keys(shares)}`);
+    await page.close();
+  } finally {
+    await zoomed.close();
+  }
 });
 
 test('a screenshot of the roll for the docs', async () => {

@@ -57,14 +57,16 @@ export async function serve(dir = webBuild, { headers = {} } = {}) {
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
 }
 
-// Headless chromium with its own empty profile and no background traffic.
-export async function launch() {
+// Headless chromium with its own empty profile and no background traffic;
+// `deviceScaleFactor` 2 is a page zoomed to 200 % (with half the viewport).
+export async function launch({ deviceScaleFactor = 1, viewport = { width: 1280, height: 800 } } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
     acceptDownloads: true,
-    viewport: { width: 1280, height: 800 },
+    viewport,
+    deviceScaleFactor,
     args: [
       '--headless',
       '--disable-gpu',

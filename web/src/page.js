@@ -146,14 +146,26 @@ export class Page {
     const key = range === null ? '' : `${range.from}-${range.to}`;
     if (key !== playing.shown) {
       playing.shown = key;
-      const effects = [setPlaying.of(range)];
+      this.view.dispatch({ effects: setPlaying.of(range) });
       // The text follows the sound, unless the person has just scrolled or
       // typed: then it is left where they put it.
-      if (range !== null && performance.now() - this.lastHandled > followAfterMs) {
-        effects.push(EditorView.scrollIntoView(range.from, { y: 'nearest' }));
-      }
-      this.view.dispatch({ effects });
+      if (range !== null && performance.now() - this.lastHandled > followAfterMs) this.followText(range.from);
     }
+  }
+
+  // Scrolls the editor so that the line of `pos` is in view: when it is not,
+  // it becomes the top line, whole (the scroll stops on a line's top edge,
+  // also at the end of the text), so no line is cut in half at the top.
+  followText(pos) {
+    const view = this.view;
+    const scroller = view.scrollDOM;
+    const offset = view.documentTop - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    const block = view.lineBlockAt(pos);
+    const top = block.top + offset;
+    const shown = scroller.scrollTop;
+    if (top >= shown - 0.5 && top + block.height <= shown + scroller.clientHeight + 0.5) return;
+    const last = scroller.scrollHeight - scroller.clientHeight;
+    scroller.scrollTop = top <= last ? top : view.lineBlockAtHeight(last - offset).top + offset;
   }
 
   // Plays the song, from the cursor's measure or from measure `fromMeasure`
@@ -253,8 +265,6 @@ export class Page {
     this.stop();
     const replaced = this.origin.put(this.currentText(), text, name, kind);
     if (kind !== 'own') this.store.replaced();
-    // The menu names the example in the editor, and no other text.
-    this.$('examples').value = kind === 'example' ? name : '';
     const serial = this.checkSerial;
     this.view.dispatch({
       changes: { from: 0, to: this.view.state.doc.length, insert: text },
@@ -265,6 +275,7 @@ export class Page {
     // the editor, but it is checked all the same.
     if (this.checkSerial === serial && !this.settled()) this.recheck();
     this.offerLastText();
+    this.showMenuChoice();
     return replaced;
   }
 
@@ -293,6 +304,23 @@ export class Page {
     } else if (!offer && option !== null) {
       option.remove();
     }
+  }
+
+  // The Examples menu names what the editor holds: the example as it came,
+  // "Your text" once it is the person's own (typed, pasted, edited, or
+  // their stored text), and nothing for a file or a link as it came.
+  showMenuChoice() {
+    const select = this.$('examples');
+    const own = this.ownInEditor() && this.origin.kind !== 'file';
+    let option = select.querySelector('option[value="your-text"]');
+    if (own && option === null) {
+      option = new Option('Your text', 'your-text');
+      select.add(option, 1);
+    } else if (!own && option !== null) {
+      option.remove();
+    }
+    const example = this.origin.kind === 'example' && !own;
+    select.value = own ? 'your-text' : example ? this.origin.name : '';
   }
 
   // After the page put `title` in place of the person's text, says that it is kept.
@@ -335,6 +363,7 @@ export class Page {
       // Stored or not, the text is checked; a refusal says why.
       this.showNotice(this.store.save(this.currentText()) ?? '');
       this.offerLastText();
+      this.showMenuChoice();
     }
     clearTimeout(this.fragmentTimer);
     this.fragmentTimer = setTimeout(() => this.updateFragment(), 250);
@@ -358,6 +387,7 @@ export class Page {
       $('examples').append(option);
     }
     $('examples').addEventListener('change', (event) => {
+      if (event.target.value === 'your-text') return; // the text in the editor
       if (event.target.value === 'last-text') {
         event.target.value = '';
         this.backToLastText();

@@ -20,6 +20,9 @@ import {
   RollView,
 } from './roll_model.js';
 import { measureNumberAt, measuresOfSelection, voiceCount } from './practice.js';
+import { noteName } from './note_name.js';
+import { noteLabels } from './quintora.js';
+import { bytesOf } from './positions.js';
 
 // A colour-blind reader tells the voices by pattern and number too; the
 // colours are the Okabe–Ito set, apart for every kind of colour vision.
@@ -47,15 +50,34 @@ export const keys = [
   ['+ −', 'zoom in or out'],
 ];
 
-const names = ['C', 'C♯', 'D', 'E♭', 'E', 'F', 'F♯', 'G', 'A♭', 'A', 'B♭', 'B'];
 
-// A pitch index as a person names it: "E4", or "fixed pitch 3".
-export function pitchName(pitch) {
-  if (pitch > 72) return `fixed pitch ${pitch - 72}`;
-  return `${names[(pitch - 1) % 12]}${Math.floor((pitch - 1) / 12) + 1}`;
-}
+// The roll's own colours, from the style sheet's custom properties (they
+// follow the light or dark scheme); the voices' colours stay the same in both.
+const themeColors = {
+  background: '--roll-bg',
+  blackKey: '--roll-black-key',
+  octave: '--roll-octave',
+  ink: '--roll-ink',
+  muted: '--roll-muted',
+  header: '--roll-header',
+  bar: '--roll-bar',
+  band: '--roll-band',
+  loop: '--roll-loop',
+  drag: '--roll-drag',
+  playhead: '--roll-playhead',
+  marked: '--roll-marked',
+  focus: '--roll-focus',
+  chip: '--roll-chip',
+};
 
 const blackKeys = new Set([1, 3, 6, 8, 10]);
+// A fixed pitch (a drum hit, often a tick or two) is drawn at least this
+// wide, so that it shows at every zoom.
+const hitPixels = 5;
+// Zoomed in no further than a word a pixel; out no further than the whole
+// song across the roll (or this many words a pixel for a short one).
+const minWordsPerPixel = 1;
+const shortSongWordsPerPixel = 256;
 const dragPixels = 4; // a press that moves less is a click
 
 function makePattern(doc, { color, pattern }) {
@@ -98,7 +120,7 @@ export class PianoRoll {
     this.doc = page.doc;
     this.score = null; // rollScore of the last good check
     this.text = null; // its text
-    this.view = new RollView();
+    this.view = new RollView({ gutter: 46, header: 18 });
     this.zoomed = false; // the person chose the zoom
     this.selected = -1; // the chosen note
     this.bar = 0; // the chosen measure
@@ -109,8 +131,15 @@ export class PianoRoll {
     this.drawn = 0; // notes drawn last time (for the tests)
     this.heardWord = null;
     this.drawMs = 0; // how long the last drawing took (for the benchmark)
+    this.toldLoop = 'No loop'; // the loop a screen reader was last told of
     this.build();
     this.patterns = voiceStyles.map((style) => this.layerCtx.createPattern(makePattern(this.doc, style), 'repeat'));
+    this.readTheme();
+    // The colours follow a change of the system's scheme at once.
+    window.matchMedia?.('(prefers-color-scheme: dark)').addEventListener?.('change', () => {
+      this.readTheme();
+      this.draw();
+    });
     // Told of every move of the cursor and edit, after the page's own listener.
     page.view.dispatch({
       effects: StateEffect.appendConfig.of(
@@ -202,6 +231,14 @@ export class PianoRoll {
     this.canvas.addEventListener('focus', () => this.draw());
     this.canvas.addEventListener('blur', () => this.draw());
     this.updateToolbar();
+  }
+
+  readTheme() {
+    const style = getComputedStyle(this.canvas);
+    this.theme = {};
+    for (const [name, property] of Object.entries(themeColors)) {
+      this.theme[name] = style.getPropertyValue(property).trim() || '#808080';
+    }
   }
 
   // ---- The score.
@@ -321,21 +358,27 @@ export class PianoRoll {
     ctx.beginPath();
     ctx.rect(view.gutter, view.header, view.width - view.gutter, view.height - view.header);
     ctx.clip();
-    // The notes being heard light up.
+    // The notes being heard light up in their own voice's colour: solid,
+    // with a halo of it, so the voices stay apart while they sound.
     const lit = notesBetween(score, heard, heard + 1);
     for (const i of lit) {
-      const r = view.rect(score.notes[i]);
-      ctx.fillStyle = 'rgba(255, 255, 255, 0.45)';
-      ctx.fillRect(r.x, r.y + 0.5, r.w, r.h - 1);
-      ctx.strokeStyle = '#cf222e';
-      ctx.lineWidth = 2;
-      ctx.strokeRect(r.x, r.y, r.w, r.h);
+      const note = score.notes[i];
+      const r = this.noteRect(note);
+      const { color } = voiceStyles[note.voice - 1];
+      ctx.shadowColor = color;
+      ctx.shadowBlur = 8;
+      ctx.fillStyle = color;
+      ctx.fillRect(r.x, r.y, r.w, r.h);
+      ctx.shadowBlur = 0;
+      ctx.strokeStyle = this.theme.background;
+      ctx.lineWidth = 1;
+      if (r.h >= 5 && r.w >= 5) ctx.strokeRect(r.x + 1.5, r.y + 1.5, r.w - 3, r.h - 3);
     }
     ctx.restore();
     // The playhead, on whole pixels: crisp.
     const x = Math.round(view.x(heard));
     if (x >= view.gutter && x <= view.width) {
-      ctx.fillStyle = '#cf222e';
+      ctx.fillStyle = this.theme.playhead;
       ctx.fillRect(x - 1, 0, 2, view.height);
     }
     this.lit = lit.length;
@@ -351,36 +394,60 @@ export class PianoRoll {
       this.layer.height = this.canvas.height;
     }
     ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
-    ctx.fillStyle = '#ffffff';
+    const theme = this.theme;
+    ctx.fillStyle = theme.background;
     ctx.fillRect(0, 0, view.width, view.height);
+    this.rowNames = [];
+    this.headerTexts = [];
     if (score === null) {
       this.drawn = 0;
-      ctx.fillStyle = '#57606a';
+      ctx.fillStyle = theme.muted;
       ctx.font = '13px system-ui, sans-serif';
       ctx.fillText('No notes: the score does not compile.', 12, 28);
       this.canvas.dataset.drawn = '0';
       return;
     }
     const end = view.start + view.span;
-    // Rows: the black keys shaded, a line and a name at every C.
+    // Rows: the black keys shaded, a line and a name at every C; the fixed
+    // pitches in a band of their own, each row named (every one when there is
+    // room, else those with notes).
     const rowH = view.rowHeight;
     ctx.font = '10px system-ui, sans-serif';
     ctx.textBaseline = 'middle';
+    const used = new Set();
+    for (const i of notesBetween(score, view.start, end)) used.add(score.notes[i].pitch);
+    let lastNameY = -Infinity;
+    const name = (p, y) => {
+      if (y - lastNameY < 10) return;
+      lastNameY = y;
+      const text = noteName(p);
+      ctx.fillText(text, 4, y + rowH / 2);
+      this.rowNames.push({ pitch: p, name: text });
+    };
     for (let p = view.low; p <= view.high; p += 1) {
       const y = view.y(p);
       if (p <= 72 && blackKeys.has((p - 1) % 12)) {
-        ctx.fillStyle = '#f0f2f4';
+        ctx.fillStyle = theme.blackKey;
         ctx.fillRect(view.gutter, y, view.width - view.gutter, rowH);
       }
       if (p === 73) {
-        ctx.fillStyle = '#fff8e1';
+        ctx.fillStyle = theme.band;
         ctx.fillRect(view.gutter, view.header, view.width - view.gutter, y + rowH - view.header);
-      }
-      if ((p - 1) % 12 === 0 && p <= 72) {
-        ctx.fillStyle = '#d0d7de';
+        ctx.fillStyle = theme.octave;
         ctx.fillRect(view.gutter, y + rowH - 0.5, view.width - view.gutter, 1);
-        ctx.fillStyle = '#57606a';
-        ctx.fillText(pitchName(p), 3, y + rowH / 2);
+      }
+    }
+    // Named from the top down, so that a name never sits on the one above.
+    for (let p = view.high; p >= view.low; p -= 1) {
+      const y = view.y(p);
+      if ((p - 1) % 12 === 0 && p <= 72) {
+        ctx.fillStyle = theme.octave;
+        ctx.fillRect(view.gutter, y + rowH - 0.5, view.width - view.gutter, 1);
+        ctx.fillStyle = theme.muted;
+        name(p, y);
+      } else if (p >= 73 && (rowH >= 10 || used.has(p))) {
+        ctx.fillStyle = theme.muted;
+        name(p, y);
       }
     }
     // The loop, and the measures a drag is choosing.
@@ -395,10 +462,11 @@ export class PianoRoll {
         ctx.fillRect(x0, 0, x1 - x0, view.height);
       }
     };
-    if (practice.loop !== null) shade(practice.loop, 'rgba(255, 213, 79, 0.28)');
-    if (this.dragRange !== null) shade(this.dragRange, 'rgba(9, 105, 218, 0.15)');
-    // Bar lines with their numbers and labels.
-    ctx.fillStyle = '#eaeef2';
+    if (practice.loop !== null) shade(practice.loop, theme.loop);
+    if (this.dragRange !== null) shade(this.dragRange, theme.drag);
+    // Bar lines with their numbers, and a label apart from its number in a
+    // chip of its own ("5" and "A", never "5 A").
+    ctx.fillStyle = theme.header;
     ctx.fillRect(view.gutter, 0, view.width - view.gutter, view.header);
     let b = Math.max(0, barAt(score, view.start) - 1);
     let lastLabelEnd = -Infinity;
@@ -406,16 +474,33 @@ export class PianoRoll {
       const bar = score.bars[b];
       const x = view.x(bar.start);
       if (x >= view.gutter) {
-        ctx.fillStyle = '#8c959f';
+        ctx.fillStyle = theme.bar;
         ctx.fillRect(Math.round(x) - 0.5, view.header, 1, view.height - view.header);
       }
       // A label that is its own number (M12 on the twelfth bar) is said once.
-      const name = bar.label === '' || bar.label === String(bar.number) ? String(bar.number) : `${bar.number} ${bar.label}`;
-      const lx = Math.max(view.gutter, x) + 2;
-      if (lx > lastLabelEnd + 4 && lx < view.width) {
-        ctx.fillStyle = b + 1 === this.bar ? '#0969da' : '#24292f';
-        ctx.fillText(name, lx, view.header / 2);
-        lastLabelEnd = lx + ctx.measureText(name).width;
+      const number = String(bar.number);
+      const label = bar.label === '' || bar.label === number ? '' : bar.label;
+      const lx = Math.max(view.gutter, x) + 3;
+      if (lx > lastLabelEnd + 6 && lx < view.width) {
+        ctx.font = '600 10px system-ui, sans-serif';
+        ctx.fillStyle = b + 1 === this.bar ? theme.focus : theme.ink;
+        ctx.fillText(number, lx, view.header / 2);
+        let right = lx + ctx.measureText(number).width;
+        this.headerTexts.push({ text: number, x: lx, right });
+        if (label !== '') {
+          ctx.font = '10px system-ui, sans-serif';
+          const cx = right + 5;
+          const w = ctx.measureText(label).width + 6;
+          ctx.fillStyle = theme.chip;
+          ctx.beginPath();
+          ctx.roundRect(cx, 3, w, view.header - 6, 3);
+          ctx.fill();
+          ctx.fillStyle = theme.muted;
+          ctx.fillText(label, cx + 3, view.header / 2);
+          this.headerTexts.push({ text: label, x: cx, right: cx + w, label: true });
+          right = cx + w;
+        }
+        lastLabelEnd = right;
       }
     }
     // The notes in view.
@@ -430,12 +515,18 @@ export class PianoRoll {
     // frame however many notes are in view.
     const fills = voiceStyles.map(() => new Path2D());
     const outlines = voiceStyles.map(() => new Path2D());
+    // A thin row (a wide range, or a page zoomed in) keeps its pattern: the
+    // outline is drawn only where it leaves the pattern room, and the
+    // pattern's tile shrinks with the row.
+    const outlined = rowH >= 9;
+    const tile = Math.max(4, Math.min(8, rowH + 1)) / 8;
+    for (const pattern of this.patterns) pattern.setTransform(new DOMMatrix([tile, 0, 0, tile, 0, 0]));
     for (const i of visible) {
       const note = score.notes[i];
-      const r = view.rect(note);
+      const r = this.noteRect(note);
       const v = note.voice - 1;
       fills[v].rect(r.x, r.y + 0.5, r.w, r.h - 1);
-      if (r.w > 3) outlines[v].rect(r.x + 0.5, r.y + 1, r.w - 1, r.h - 2);
+      if (outlined && r.w > 3) outlines[v].rect(r.x + 0.5, r.y + 1, r.w - 1, r.h - 2);
       if (r.w >= 10) labels.push([note.voice, r]);
       if (this.marked.has(i)) marked.push(r);
     }
@@ -456,14 +547,14 @@ export class PianoRoll {
       }
     }
     // The notes of the editor's cursor.
-    ctx.strokeStyle = '#000000';
+    ctx.strokeStyle = theme.marked;
     ctx.lineWidth = 2;
     for (const r of marked) ctx.strokeRect(r.x - 1, r.y - 0.5, r.w + 2, r.h + 1);
     ctx.globalAlpha = 1;
     // The chosen note, when the roll has the focus.
     if (this.selected >= 0 && this.selected < score.notes.length) {
-      const r = view.rect(score.notes[this.selected]);
-      ctx.strokeStyle = this.doc.activeElement === this.canvas ? '#0969da' : '#8c959f';
+      const r = this.noteRect(score.notes[this.selected]);
+      ctx.strokeStyle = this.doc.activeElement === this.canvas ? theme.focus : theme.bar;
       ctx.lineWidth = 2;
       ctx.setLineDash([3, 2]);
       ctx.strokeRect(r.x - 3, r.y - 2.5, r.w + 6, r.h + 5);
@@ -472,6 +563,14 @@ export class PianoRoll {
     ctx.restore();
     this.drawn = visible.length;
     this.canvas.dataset.drawn = String(visible.length);
+  }
+
+  // A note's rectangle as drawn: a fixed pitch (a drum hit) at least
+  // hitPixels wide.
+  noteRect(note) {
+    const r = this.view.rect(note);
+    if (note.pitch >= 73 && r.w < hitPixels) r.w = hitPixels;
+    return r;
   }
 
   // Redraws once a frame while the sound runs (the page calls it at Play).
@@ -498,10 +597,20 @@ export class PianoRoll {
     const note = this.score.notes[i];
     this.bar = note.bar;
     if (!this.following) this.reveal(note.start);
-    if (tell) {
-      this.said.textContent = `Voice ${note.voice}, ${pitchName(note.pitch)}, measure ${note.bar}`;
-    }
+    if (tell) this.tellNote(i);
     this.draw();
+  }
+
+  // Tells a screen reader the chosen note, named as the editor's help names
+  // it (spelled against the key in force: the engine knows it).
+  async tellNote(i) {
+    const note = this.score.notes[i];
+    const text = this.text;
+    const end = bytesOf(text.slice(0, note.to)).length;
+    const labels = await noteLabels(bytesOf(text), end, end);
+    if (this.text !== text || this.selected !== i) return;
+    const name = labels.length > 0 ? labels[0].name : noteName(note.pitch);
+    this.said.textContent = `Voice ${note.voice}, ${name}, measure ${note.bar}`;
   }
 
   chooseBar(bar) {
@@ -546,6 +655,13 @@ export class PianoRoll {
 
   practiceChanged() {
     this.updateToolbar();
+    // A screen reader hears the loop change, whatever changed it (the keys
+    // L, [, ], X or the buttons).
+    const loop = this.loopText.textContent;
+    if (loop !== this.toldLoop) {
+      this.toldLoop = loop;
+      this.said.textContent = loop;
+    }
     this.draw();
     // What plays follows at once.
     if (this.page.playing !== null) {
@@ -580,10 +696,13 @@ export class PianoRoll {
     return Math.max(1, barAt(this.score, this.view.wordAt(Math.max(x, this.view.gutter))));
   }
 
+  // A finger's swipe scrolls through time (a loop is set with the measure
+  // tapped and Loop selection, or the keys); a mouse's or a pen's drag loops.
   pointerDown(event) {
     if (this.score === null || event.button !== 0) return;
     const { x, y } = this.point(event);
-    this.drag = { x, y, bar: this.barAtX(x), moved: false };
+    const swipe = event.pointerType === 'touch';
+    this.drag = { x, y, bar: this.barAtX(x), moved: false, swipe, start: this.view.start };
     this.canvas.setPointerCapture(event.pointerId);
   }
 
@@ -592,6 +711,10 @@ export class PianoRoll {
     const { x } = this.point(event);
     if (!this.drag.moved && Math.abs(x - this.drag.x) < dragPixels) return;
     this.drag.moved = true;
+    if (this.drag.swipe) {
+      this.scrollTo(this.drag.start - (x - this.drag.x) * this.view.wordsPerPixel);
+      return;
+    }
     const bar = this.barAtX(x);
     this.dragRange = { first: Math.min(bar, this.drag.bar), last: Math.max(bar, this.drag.bar) };
     this.draw();
@@ -601,6 +724,7 @@ export class PianoRoll {
     const drag = this.drag;
     this.drag = null;
     if (drag === null) return;
+    if (drag.moved && drag.swipe) return;
     if (drag.moved && this.dragRange !== null) {
       const range = this.dragRange;
       this.dragRange = null;
@@ -620,22 +744,38 @@ export class PianoRoll {
     }
   }
 
+  // The wheel scrolls through time, Ctrl+wheel zooms. Where the page itself
+  // scrolls (a narrow screen) an upright turn of the wheel is the page's:
+  // sideways, or with Shift, it is the roll's.
   wheel(event) {
     if (this.score === null) return;
+    const sideways = Math.abs(event.deltaX) > Math.abs(event.deltaY);
+    const page = this.doc.scrollingElement ?? this.doc.documentElement;
+    const pageScrolls = page.scrollHeight > window.innerHeight + 1;
+    if (!event.ctrlKey && !sideways && !event.shiftKey && pageScrolls) return;
     event.preventDefault();
     if (event.ctrlKey) {
       this.zoom(event.deltaY < 0 ? 1 / 1.25 : 1.25);
       return;
     }
-    const delta = Math.abs(event.deltaX) > Math.abs(event.deltaY) ? event.deltaX : event.deltaY;
-    this.view.start = Math.min(this.score.totalWords, Math.max(0, this.view.start + delta * this.view.wordsPerPixel));
+    this.scrollTo(this.view.start + (sideways ? event.deltaX : event.deltaY) * this.view.wordsPerPixel);
+  }
+
+  scrollTo(start) {
+    this.view.start = Math.min(this.score.totalWords, Math.max(0, start));
     this.draw();
+  }
+
+  // The most words a pixel: the whole song across the roll, no less.
+  maxWordsPerPixel() {
+    const across = Math.max(1, this.view.width - this.view.gutter);
+    return Math.max(shortSongWordsPerPixel, this.score === null ? 0 : this.score.totalWords / across);
   }
 
   zoom(factor) {
     const view = this.view;
     const middle = view.start + view.span / 2;
-    view.wordsPerPixel = Math.min(1 << 20, Math.max(1, view.wordsPerPixel * factor));
+    view.wordsPerPixel = Math.min(this.maxWordsPerPixel(), Math.max(minWordsPerPixel, view.wordsPerPixel * factor));
     view.start = Math.max(0, middle - view.span / 2);
     this.zoomed = true;
     this.draw();

@@ -102,19 +102,21 @@ export const quintoraLanguage = StreamLanguage.define({
   languageData: { commentTokens: { line: '/' } },
 });
 
+// The colours are the style sheet's (style.css), so that they follow the
+// light or dark scheme.
 export const quintoraHighlight = HighlightStyle.define([
-  { tag: tags.lineComment, color: '#6a737d', fontStyle: 'italic' },
-  { tag: tags.controlKeyword, color: '#8250df', fontWeight: 'bold' },
-  { tag: tags.labelName, color: '#8250df' },
-  { tag: tags.keyword, color: '#cf222e', fontWeight: 'bold' },
-  { tag: tags.number, color: '#0550ae' },
-  { tag: tags.operator, color: '#953800' },
-  { tag: tags.typeName, color: '#116329' },
-  { tag: tags.unit, color: '#116329', fontWeight: 'bold' },
-  { tag: tags.modifier, color: '#953800', fontWeight: 'bold' },
-  { tag: tags.null, color: '#57606a' },
-  { tag: tags.literal, color: '#1f2328' },
-  { tag: tags.special(tags.operator), color: '#bc4c00' },
-  { tag: tags.punctuation, color: '#0a3069' },
-  { tag: tags.invalid, color: '#ffffff', backgroundColor: '#cf222e' },
+  { tag: tags.lineComment, color: 'var(--hl-comment)', fontStyle: 'italic' },
+  { tag: tags.controlKeyword, color: 'var(--hl-bar)', fontWeight: 'bold' },
+  { tag: tags.labelName, color: 'var(--hl-bar)' },
+  { tag: tags.keyword, color: 'var(--hl-command)', fontWeight: 'bold' },
+  { tag: tags.number, color: 'var(--hl-number)' },
+  { tag: tags.operator, color: 'var(--hl-sign)' },
+  { tag: tags.typeName, color: 'var(--hl-length)' },
+  { tag: tags.unit, color: 'var(--hl-length)', fontWeight: 'bold' },
+  { tag: tags.modifier, color: 'var(--hl-sign)', fontWeight: 'bold' },
+  { tag: tags.null, color: 'var(--hl-rest)' },
+  { tag: tags.literal, color: 'var(--hl-note)' },
+  { tag: tags.special(tags.operator), color: 'var(--hl-accidental)' },
+  { tag: tags.punctuation, color: 'var(--hl-articulation)' },
+  { tag: tags.invalid, color: 'var(--hl-invalid-ink)', backgroundColor: 'var(--hl-invalid)' },
 ]);

@@ -179,10 +179,15 @@ const cursorHoverKeys = Prec.high(
   ]),
 );
 
-const optionTypes = { command: 'keyword', degree: 'constant', skeleton: 'text' };
+// The kinds' own icons (style.css): the editor's built-in ones are symbols
+// that many fonts lack.
+const optionTypes = { command: 'command', degree: 'degree', skeleton: 'measure' };
 
-function optionOf(offer) {
-  const option = { label: offer.label, detail: offer.detail, info: offer.documentation, type: optionTypes[offer.kind] };
+// `order`: the offer's place in the engine's list, which the list keeps
+// (the commands as the reference lists them, V first), not the editor's
+// alphabetical one, where `_` came first.
+function optionOf(offer, order) {
+  const option = { label: offer.label, detail: offer.detail, info: offer.documentation, type: optionTypes[offer.kind], order };
   if (offer.kind === 'skeleton') return snippetCompletion(editorSnippet(offer.insert), option);
   return { ...option, apply: offer.insert };
 }
@@ -191,7 +196,7 @@ async function scoreCompletions(context) {
   const text = context.state.doc.toString();
   const offers = await completionsAt(bytesOf(text), byteOffset(text, context.pos));
   if (context.aborted) return null;
-  return { from: completionStart(text, context.pos), to: context.pos, options: offers.map(optionOf) };
+  return { from: completionStart(text, context.pos), to: context.pos, options: offers.map((offer, i) => optionOf(offer, i)) };
 }
 
 // The editor's extensions of the help. Completion opens on Ctrl+Space (or
@@ -203,7 +208,11 @@ export const scoreHelp = [
   scoreHover,
   cursorHoverField,
   cursorHoverKeys,
-  autocompletion({ override: [scoreCompletions], activateOnTyping: false }),
+  autocompletion({
+    override: [scoreCompletions],
+    activateOnTyping: false,
+    compareCompletions: (a, b) => a.order - b.order,
+  }),
 ];
 
 // The analysis of a text, for the page: its findings (quintora.js analyze).

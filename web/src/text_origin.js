@@ -37,9 +37,10 @@ export class TextOrigin {
 
   // The name of a download of `current` (without its extension): an
   // example's or a link's while the text is as it came, an opened file's also
-  // after edits (it is the person's file), else "score".
+  // after edits (it is the person's file), else "your_text", as the Examples
+  // menu names it.
   downloadName(current) {
     if (this.kind === 'file') return this.name;
-    return this.kind !== 'own' && current === this.text ? this.name : 'score';
+    return this.kind !== 'own' && current === this.text ? this.name : 'your_text';
   }
 }

@@ -27,12 +27,12 @@ test('a download is named after an example or a link as it came, a file always',
   const cases = [
     // kind, name, the editor's text, the name
     ['example', 'ode_to_joy', 'as it came', 'ode_to_joy'],
-    ['example', 'ode_to_joy', 'edited', 'score'],
+    ['example', 'ode_to_joy', 'edited', 'your_text'],
     ['link', 'shared', 'as it came', 'shared'],
-    ['link', 'shared', 'edited', 'score'],
+    ['link', 'shared', 'edited', 'your_text'],
     ['file', 'my_song', 'as it came', 'my_song'],
     ['file', 'my_song', 'edited', 'my_song'],
-    ['own', 'score', 'as it came', 'score'],
+    ['own', 'score', 'as it came', 'your_text'],
     ['other', 'long', 'as it came', 'long'],
   ];
   for (const [kind, name, current, expected] of cases) {
