@@ -370,9 +370,6 @@ export class PianoRoll {
       ctx.fillStyle = color;
       ctx.fillRect(r.x, r.y, r.w, r.h);
       ctx.shadowBlur = 0;
-      ctx.strokeStyle = this.theme.background;
-      ctx.lineWidth = 1;
-      if (r.h >= 5 && r.w >= 5) ctx.strokeRect(r.x + 1.5, r.y + 1.5, r.w - 3, r.h - 3);
     }
     ctx.restore();
     // The playhead, on whole pixels: crisp.
