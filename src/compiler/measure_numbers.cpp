@@ -37,20 +37,20 @@ std::vector<std::uint32_t> writtenMeasureNumbers(const ScoreMap& map) {
     // The reader only moves forward, but for the jump back of a repeat group,
     // and measures are compiled in reading order: a measure ending beyond
     // every earlier one ends on a bar line read for the first time, and one
-    // that does not ends on a bar line read before.
+    // that does not ends on a bar line read before, or between two.
     const std::vector<MapMeasure>& all = map.measures();
     std::vector<std::uint32_t> firstReadEnds;  // rising
-    for (const MapMeasure& measure : all) {
-        if (firstReadEnds.empty() || measure.text.to.byte > firstReadEnds.back()) {
-            firstReadEnds.push_back(measure.text.to.byte);
+    std::vector<std::uint32_t> numbers(all.size());
+    for (std::size_t m = 0; m < all.size(); ++m) {
+        const std::uint32_t end = all[m].text.to.byte;
+        if (firstReadEnds.empty() || end > firstReadEnds.back()) {
+            firstReadEnds.push_back(end);
+            numbers[m] = static_cast<std::uint32_t>(firstReadEnds.size());
+        } else {
+            numbers[m] = static_cast<std::uint32_t>(
+                std::upper_bound(firstReadEnds.begin(), firstReadEnds.end(), end) -
+                firstReadEnds.begin());
         }
-    }
-    std::vector<std::uint32_t> numbers;
-    numbers.reserve(all.size());
-    for (const MapMeasure& measure : all) {
-        numbers.push_back(static_cast<std::uint32_t>(
-            std::upper_bound(firstReadEnds.begin(), firstReadEnds.end(), measure.text.to.byte) -
-            firstReadEnds.begin()));
     }
     return numbers;
 }
