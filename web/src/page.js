@@ -182,8 +182,8 @@ export class Page {
     this.playing = { result, text, ranges, shown: null };
     this.$('stop').disabled = false;
     this.doc.body.dataset.playing = 'yes';
-    const total = clock(result.totalWords, sampleRate);
-    this.announcer.say(`Playing from ${clock(from, sampleRate)} of ${total}`);
+    const total = result.totalWords;
+    this.announcer.say(`Playing from ${clock(from, sampleRate, total)} of ${clock(total, sampleRate)}`);
     const range = plan === null ? {} : { firstWord: plan.from, loop: plan.loop };
     await this.player.start(result.pcm, from, () => this.stop(true), range);
     clearInterval(this.statusTimer);
@@ -202,7 +202,8 @@ export class Page {
       this.statusTimer = null;
     }
     if (this.playing !== null) {
-      this.announcer.say(finished ? 'Finished' : `Stopped at ${clock(heardWords, sampleRate)}`);
+      const total = this.playing.result.totalWords;
+      this.announcer.say(finished ? 'Finished' : `Stopped at ${clock(heardWords, sampleRate, total)}`);
       this.playing = null;
       this.view.dispatch({ effects: setPlaying.of(null) });
     }
