@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "driver/label_text.h"
+
 namespace quintora {
 
 namespace {
@@ -166,7 +168,8 @@ Result<std::size_t> findMeasure(const ScoreMap& map, const std::vector<HeardMeas
     const std::string_view name = std::string_view(text).substr(labelPrefix.size());
     for (std::size_t i = fromIndex; i < heard.size(); ++i) {
         const MapMeasure& measure = map.measures()[heard[i].measure];
-        if (measure.label != noIndex && map.labelName(map.labels()[measure.label]) == name) {
+        if (measure.label != noIndex &&
+            labelText(map.labelName(map.labels()[measure.label])) == name) {
             return i;
         }
     }
