@@ -47,6 +47,7 @@ export class Page {
     this.checked = null; // the last check: { text, result }
     this.rendered = null; // the last render: { text, result }
     this.checkSerial = 0;
+    this.checkQueued = false;
     this.playing = null; // { result, text, ranges, shown } while the sound runs
     this.statusTimer = null;
     this.fragmentTimer = null;
@@ -107,8 +108,24 @@ export class Page {
     this.$('download-midi').disabled = result.error !== null;
   }
 
-  // Compiles the text at once; a later edit overtakes an earlier check.
-  async recheck() {
+  // Checks the text once the keys already typed have reached the editor:
+  // keys typed while a check runs make one check of the text they leave
+  // (the latest text wins), and a later edit overtakes an earlier check.
+  recheck() {
+    if (this.checkQueued) return;
+    this.checkQueued = true;
+    setTimeout(() => {
+      this.checkQueued = false;
+      this.checkNow();
+    }, 0);
+  }
+
+  // The player's check of `text`, for whoever needs its map again.
+  checkText(text) {
+    return check(bytesOf(text));
+  }
+
+  async checkNow() {
     const text = this.currentText();
     const serial = ++this.checkSerial;
     const bytes = bytesOf(text);
@@ -180,6 +197,7 @@ export class Page {
     const plan = options === null ? null : result.plan;
     const from = plan !== null ? plan.from : fromCursor ? startWordAt(ranges, this.view.state.selection.main.head) : 0;
     this.playing = { result, text, ranges, shown: null };
+    this.roll.pin(text, result);
     this.$('stop').disabled = false;
     this.doc.body.dataset.playing = 'yes';
     const total = clock(result.totalWords, sampleRate);
@@ -205,6 +223,7 @@ export class Page {
       this.announcer.say(finished ? 'Finished' : `Stopped at ${clock(heardWords, sampleRate)}`);
       this.playing = null;
       this.view.dispatch({ effects: setPlaying.of(null) });
+      this.roll.unpin();
     }
     this.$('stop').disabled = true;
     this.doc.body.dataset.playing = 'no';

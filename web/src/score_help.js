@@ -15,7 +15,7 @@ import {
   editorSnippet,
   findingCode,
   findingMessage,
-  lineOf,
+  lineCounter,
   markdownParts,
   warningsOf,
 } from './help_text.js';
@@ -211,9 +211,13 @@ export function analyzeText(text) {
   return analyze(bytesOf(text));
 }
 
+// The most warnings the list beside the editor shows; the rest are marked in
+// the editor and its gutter, and the list says how many they are.
+export const listedWarnings = 100;
+
 // Shows the findings of `text` (the editor's text as it is) in `view` and
-// lists its warnings in `list` (an element of the page, hidden when there
-// are none): each a button that selects the warning's text.
+// lists its first warnings in `list` (an element of the page, hidden when
+// there are none): each a button that selects the warning's text.
 export function showFindings(view, list, text, findings) {
   const position = bytePositions(text);
   const placed = findings.map((finding) => ({
@@ -224,11 +228,12 @@ export function showFindings(view, list, text, findings) {
   view.dispatch({ effects: setFindings.of(placed) });
   const warnings = warningsOf(placed);
   const doc = list.ownerDocument;
-  const items = warnings.map((warning) => {
+  const lineOf = lineCounter(text);
+  const items = warnings.slice(0, listedWarnings).map((warning) => {
     const item = doc.createElement('li');
     const button = doc.createElement('button');
     button.type = 'button';
-    button.textContent = `line ${lineOf(text, warning.from)}: ${findingCode(warning)}`;
+    button.textContent = `line ${lineOf(warning.from)}: ${findingCode(warning)}`;
     button.title = 'Select the warning’s text';
     button.addEventListener('click', () => {
       if (view.state.doc.toString() === text) {
@@ -239,6 +244,13 @@ export function showFindings(view, list, text, findings) {
     item.append(button, ` ${findingMessage(warning)}`);
     return item;
   });
+  const more = warnings.length - items.length;
+  if (more > 0) {
+    const item = doc.createElement('li');
+    item.className = 'findings-more';
+    item.textContent = `and ${more.toLocaleString('en')} more warnings, each marked ▲ in the gutter`;
+    items.push(item);
+  }
   list.replaceChildren(...items);
   list.hidden = items.length === 0;
 }
