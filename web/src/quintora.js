@@ -5,10 +5,68 @@ import createQuintoraEngine from './quintora_engine.mjs';
 
 let engine = null;
 let loaded = null; // the engine once it is there
+let compiled = null; // the engine's WebAssembly module
+
+// Where this module's files are: beside it, or in a bundle beside the page.
+function here() {
+  return import.meta.url ?? globalThis.document?.baseURI ?? globalThis.location.href;
+}
+
+// A classic script beside this module that sets `name` on the global object
+// (read from the disk a page may load scripts, but fetch nothing).
+export function scriptValue(file, name) {
+  if (globalThis[name] !== undefined) return Promise.resolve(globalThis[name]);
+  const doc = globalThis.document;
+  if (doc === undefined) return Promise.reject(new Error(`quintora: ${file} can only be loaded in a page`));
+  return new Promise((resolve, reject) => {
+    const script = doc.createElement('script');
+    script.src = new URL(file, here()).href;
+    script.onload = () => (globalThis[name] === undefined ? reject(new Error(`quintora: ${file} did not load`)) : resolve(globalThis[name]));
+    script.onerror = () => reject(new Error(`quintora: ${file} did not load`));
+    doc.head.append(script);
+  });
+}
+
+// The engine's WebAssembly (quintora_engine.wasm), compiled while it
+// streams in; from a server that does not call it application/wasm, read
+// whole first; opened from the disk, where nothing can be fetched, from the
+// same bytes in a script (quintora_engine_wasm.js). Compiled once: a new
+// engine (after a long sound's memory was let go) only instantiates it.
+function compileEngine() {
+  if (compiled === null) {
+    const url = new URL('quintora_engine.wasm', here());
+    compiled = WebAssembly.compileStreaming(fetch(url))
+      .catch(async () => {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(`quintora: ${url} gave ${response.status}`);
+        return WebAssembly.compile(await response.arrayBuffer());
+      })
+      .catch(async () => {
+        const text = await scriptValue('quintora_engine_wasm.js', 'quintoraEngineWasm');
+        return WebAssembly.compile(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+      });
+    compiled.catch(() => (compiled = null)); // the next call tries again
+  }
+  return compiled;
+}
 
 function loadEngine() {
   if (engine === null) {
-    engine = createQuintoraEngine().then((m) => (loaded = m));
+    engine = compileEngine()
+      .then(
+        (module) =>
+          new Promise((resolve, reject) => {
+            createQuintoraEngine({
+              locateFile: (name) => name,
+              instantiateWasm(imports, receive) {
+                WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
+                return {};
+              },
+            }).then(resolve, reject);
+          }),
+      )
+      .then((m) => (loaded = m));
+    engine.catch(() => (engine = null));
   }
   return engine;
 }
