@@ -35,6 +35,7 @@ const types = {
   '.mjs': 'text/javascript',
   '.css': 'text/css',
   '.png': 'image/png',
+  '.wasm': 'application/wasm',
 };
 
 // A static server for `dir` on 127.0.0.1 and a port the system picks;

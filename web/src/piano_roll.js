@@ -160,7 +160,7 @@ export class PianoRoll {
       type: 'button',
       id: 'roll-loop-selection',
       textContent: '⟲ Loop selection',
-      title: 'Loop the measures of the text selected, or of the roll\'s chosen note (L in the roll)',
+      title: 'Loop the measures of the text selected, or the cursor\'s measure (L in the roll: the chosen one)',
     });
     this.clearButton = el('button', {
       type: 'button',
@@ -602,19 +602,22 @@ export class PianoRoll {
     if (focus) view.focus();
   }
 
-  // Loops the measures of the editor's selection, or else the chosen
-  // measure, or else the cursor's.
+  // Loops the measures of the editor's selection, or else the cursor's
+  // measure (the one the roll shows), or else the roll's chosen one.
+  // While the sound of an earlier text runs (the text has a fault since),
+  // the selection is read in it where the two texts are the same.
   loopSelection() {
-    if (!this.current()) return;
     const { from, to } = this.page.view.state.selection.main;
+    const agree = this.text !== null && this.page.currentText().slice(0, to + 1) === this.text.slice(0, to + 1);
+    if (!this.current() && !agree) return;
     const practice = this.page.practice;
     if (to > from) {
       const range = measuresOfSelection(this.score.bars, from, to);
       if (range !== null) practice.setLoop(range.first, range.last);
       return;
     }
-    const bar = this.bar > 0 ? this.bar : measureNumberAt(this.score.bars, from);
-    if (bar !== null && bar > 0) practice.setLoop(bar);
+    const bar = measureNumberAt(this.score.bars, from) ?? (this.bar > 0 ? this.bar : null);
+    if (bar !== null) practice.setLoop(bar);
   }
 
   practiceChanged() {
@@ -625,7 +628,7 @@ export class PianoRoll {
       const practice = this.page.practice;
       const heard = this.heard();
       const bar = practice.loop === null && this.score !== null ? barAt(this.score, heard) : 0;
-      this.page.play(false, bar > 0 ? bar : null);
+      this.page.play(false, bar > 0 ? bar : null, true);
     }
   }
 

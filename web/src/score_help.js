@@ -7,7 +7,8 @@
 // The page's own fault mark stays decorations.js'.
 import { Prec, RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, gutter, hoverTooltip, keymap, showTooltip } from '@codemirror/view';
-import { autocompletion, snippetCompletion } from '@codemirror/autocomplete';
+import { acceptCompletion, autocompletion, snippetCompletion } from '@codemirror/autocomplete';
+import { lineTokens } from './quintora_language.js';
 import { analyze, completionsAt, hoverAt } from './quintora.js';
 import { bytePositions, bytesOf } from './positions.js';
 import {
@@ -188,6 +189,10 @@ function optionOf(offer) {
 }
 
 async function scoreCompletions(context) {
+  // A comment is the person's own words: nothing is offered there.
+  const line = context.state.doc.lineAt(context.pos);
+  const column = context.pos - line.from;
+  if (column > 0 && lineTokens(line.text)[column - 1] === 'comment') return null;
   const text = context.state.doc.toString();
   const offers = await completionsAt(bytesOf(text), byteOffset(text, context.pos));
   if (context.aborted) return null;
@@ -204,6 +209,9 @@ export const scoreHelp = [
   cursorHoverField,
   cursorHoverKeys,
   autocompletion({ override: [scoreCompletions], activateOnTyping: false }),
+  // Tab takes the offer chosen, as Enter does (without offers open it moves
+  // the focus on: the editor takes no tabs).
+  Prec.highest(keymap.of([{ key: 'Tab', run: acceptCompletion }])),
 ];
 
 // The analysis of a text, for the page: its findings (quintora.js analyze).
