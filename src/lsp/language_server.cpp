@@ -168,13 +168,24 @@ void LanguageServer::receive(std::string_view body) {
 }
 
 void LanguageServer::dispatch(const json& message) {
-    const bool hasId = message.is_object() && message.contains("id");
+    if (!message.is_object()) {
+        // Nothing the server could answer by its id, so the answer has none;
+        // a batch (an array) is not taken, as the protocol sends none.
+        if (log_) {
+            log_("a message that is no JSON object: answered with Invalid Request");
+        }
+        respondError(nullptr, invalidRequest,
+                     message.is_array() ? "a message is one JSON object; batches are not taken"
+                                        : "a message is a JSON object");
+        return;
+    }
+    const bool hasId = message.contains("id");
     json id = hasId ? message["id"] : json(nullptr);
     if (hasId && !id.is_string() && !id.is_number_integer()) {
         respondError(nullptr, invalidRequest, "an id is a number or a string");
         return;
     }
-    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+    if (!message.contains("method") || !message["method"].is_string()) {
         // A response from the client (to nothing the server asked) is dropped.
         if (hasId && !message.contains("result") && !message.contains("error")) {
             respondError(id, invalidRequest, "no method");

@@ -171,7 +171,15 @@ TEST(LanguageServerTest, BadInputIsAnsweredAndTheServerGoesOn) {
         {"{", -32700},
         {"", -32700},
         {std::string(1000, '['), -32700},
-        {"[1,2]", 0},
+        // JSON that is no object: no request the server could answer by its
+        // id, so Invalid Request with the id null. A batch is not taken.
+        {"[1,2]", -32600},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"shutdown"}])", -32600},
+        {"[]", -32600},
+        {"42", -32600},
+        {"\"text\"", -32600},
+        {"null", -32600},
+        {"true", -32600},
         {R"({"jsonrpc":"2.0","id":7})", -32600},
         {R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})", -32600},
         {R"({"jsonrpc":"2.0","id":8,"method":"textDocument/rename","params":{}})", -32601},
@@ -192,6 +200,10 @@ TEST(LanguageServerTest, BadInputIsAnsweredAndTheServerGoesOn) {
         } else {
             ASSERT_EQ(out.size(), 1u);
             EXPECT_EQ(out[0]["error"]["code"], c.code);
+            EXPECT_TRUE(out[0].contains("id"));
+            if (c.body.empty() || c.body[0] != '{') {
+                EXPECT_TRUE(out[0]["id"].is_null());  // no id could be read
+            }
         }
     }
     // Positions past the end of the text, and negative ones, land at an end.
