@@ -417,9 +417,10 @@ json LanguageServer::completion(const json& params) {
     const LineIndex lines(document.text);
     const std::size_t offset = lines.offsetOf(positionOf(member(params, "position")), encoding_);
     // The character just typed, if any, is the one completed: commands and
-    // degrees are one character.
-    const bool typed = offset > 0 && offset <= document.text.size() &&
-                       document.text[offset - 1] != ' ' && document.text[offset - 1] != '\n';
+    // degrees are one character. At a line's start there is none, whatever
+    // line break the index counted before it.
+    const bool typed =
+        lines.positionOf(offset, encoding_).character > 0 && document.text[offset - 1] != ' ';
     const std::size_t begin = typed ? offset - 1 : offset;
     const json range = rangeJson(lines, {begin, offset}, encoding_);
     json items = json::array();

@@ -336,6 +336,36 @@ TEST(LanguageServerTest, TheEditorsHelpers) {
     EXPECT_EQ(hints[0]["position"], (json{{"line", 1}, {"character", 3}}));
 }
 
+// A completion replaces the character just typed, or is written at the
+// place: at a line's start there is none to replace, whatever ends the line
+// before.
+TEST(LanguageServerTest, CompletionKeepsTheLineBreakBeforeIt) {
+    struct Case {
+        const char* text;
+        int character;  // on line 1
+        json range;     // of every item's edit
+    };
+
+    const std::vector<Case> cases = {
+        {"Q 0 2\nQ 4", 0, range(1, 0, 1, 0)},   {"Q 0 2\r\nQ 4", 0, range(1, 0, 1, 0)},
+        {"Q 0 2\rQ 4", 0, range(1, 0, 1, 0)},   {"Q 0 2\rQ 4", 1, range(1, 0, 1, 1)},
+        {"Q 0 2\r\rQ 4", 0, range(1, 0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(json(c.text).dump() + " at 1:" + std::to_string(c.character));
+        Session session;
+        session.open(c.text);
+        const json items =
+            session.request("textDocument/completion",
+                            {{"textDocument", {{"uri", session.uri}}},
+                             {"position", {{"line", 1}, {"character", c.character}}}})["result"];
+        ASSERT_FALSE(items.empty());
+        for (const json& item : items) {
+            EXPECT_EQ(item["textEdit"]["range"], c.range) << item["label"];
+        }
+    }
+}
+
 TEST(LanguageServerTest, FormattingLinesUpTheVoicesInTheEncodingChosen) {
     // "\xC3\xA9" in the bar label is two bytes and one UTF-16 unit.
     const std::string text = "M\xC3\xA9 Q 0 V2 Q 1 M\nQ 0 2 4 5 V2 Q 1 M\n";
