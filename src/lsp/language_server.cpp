@@ -304,14 +304,46 @@ json LanguageServer::exit(const json&) {
 json LanguageServer::didOpen(const json& params) {
     const json& document = member(params, "textDocument");
     const std::string uri = stringMember(document, "uri");
-    Document opened{stringMember(document, "text"), 0, {}};
+    std::string text = stringMember(document, "text");
+    std::int64_t version = 0;
     if (document.contains("version") && document["version"].is_number_integer()) {
-        opened.version = document["version"].get<std::int64_t>();
+        version = document["version"].get<std::int64_t>();
     }
-    documents_[uri] = std::move(opened);
-    publishDiagnostics(uri);
+    keep(uri, std::move(text), version);
     return nullptr;
 }
+
+namespace {
+
+// One of a change message's changes, read before any is applied: the whole
+// text, or a range and what replaces it.
+struct ContentChange {
+    bool whole = true;
+    LspPosition start;
+    LspPosition end;
+    std::string_view text;
+};
+
+ContentChange contentChangeOf(const json& change) {
+    if (!change.is_object()) {
+        throw RequestError{invalidParams, "no JSON object"};
+    }
+    const json& text = member(change, "text");
+    if (!text.is_string()) {
+        throw RequestError{invalidParams, "\"text\" is no string"};
+    }
+    ContentChange read;
+    read.text = text.get_ref<const std::string&>();
+    if (change.contains("range")) {
+        const json& range = change["range"];
+        read.whole = false;
+        read.start = positionOf(member(range, "start"));
+        read.end = positionOf(member(range, "end"));
+    }
+    return read;
+}
+
+}  // namespace
 
 // textDocument/didChange: {textDocument: {uri, version}, contentChanges: [{range?, text}]}
 json LanguageServer::didChange(const json& params) {
@@ -321,30 +353,49 @@ json LanguageServer::didChange(const json& params) {
     if (found == documents_.end()) {
         throw RequestError{invalidParams, "a change to a document that is not open: " + uri};
     }
-    Document& document = found->second;
     const json& changes = member(params, "contentChanges");
     if (!changes.is_array()) {
         throw RequestError{invalidParams, "\"contentChanges\" is no array"};
     }
+    // A message's changes apply all or none: every one is read before the
+    // first is applied, and they are applied to a copy of the text.
+    std::vector<ContentChange> read;
+    read.reserve(changes.size());
     for (const json& change : changes) {
-        std::string text = stringMember(change, "text");
-        if (!change.contains("range")) {
-            document.text = std::move(text);
+        try {
+            read.push_back(contentChangeOf(change));
+        } catch (const RequestError& error) {
+            throw RequestError{error.code,
+                               "change " + std::to_string(read.size() + 1) + ": " + error.message +
+                                   "; none of its " + std::to_string(changes.size()) +
+                                   " changes was applied, the server keeps the text before them "
+                                   "(reopen the document to send it whole)"};
+        }
+    }
+    // The last whole text, if any, replaces everything before it.
+    std::size_t base = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        base = read[i].whole ? i : base;
+    }
+    std::string text =
+        !read.empty() && read[base].whole ? std::string(read[base].text) : found->second.text;
+    for (std::size_t i = base; i < read.size(); ++i) {
+        if (read[i].whole) {
             continue;
         }
-        const json& range = change["range"];
-        const LineIndex lines(document.text);
-        std::size_t from = lines.offsetOf(positionOf(member(range, "start")), encoding_);
-        std::size_t to = lines.offsetOf(positionOf(member(range, "end")), encoding_);
+        const LineIndex lines(text);
+        std::size_t from = lines.offsetOf(read[i].start, encoding_);
+        std::size_t to = lines.offsetOf(read[i].end, encoding_);
         if (to < from) {
             std::swap(from, to);
         }
-        document.text.replace(from, to - from, text);
+        text.replace(from, to - from, read[i].text);
     }
+    std::int64_t version = found->second.version;
     if (identifier.contains("version") && identifier["version"].is_number_integer()) {
-        document.version = identifier["version"].get<std::int64_t>();
+        version = identifier["version"].get<std::int64_t>();
     }
-    publishDiagnostics(uri);
+    keep(uri, std::move(text), version);
     return nullptr;
 }
 
@@ -555,9 +606,18 @@ void writePosition(JsonText& out, LspPosition position) {
 
 }  // namespace
 
-void LanguageServer::publishDiagnostics(const std::string& uri) {
-    Document& document = documents_.at(uri);
-    document.analysis = analyzeScore(document.text);
+void LanguageServer::keep(const std::string& uri, std::string text, std::int64_t version) {
+    // The analysis is made before anything is replaced: should it run out
+    // of memory, the document is still the text before and its analysis.
+    ScoreAnalysis analysis = analyzeScore(text);
+    Document& document = documents_[uri];
+    document.text = std::move(text);
+    document.analysis = std::move(analysis);
+    document.version = version;
+    publishDiagnostics(uri, document);
+}
+
+void LanguageServer::publishDiagnostics(const std::string& uri, const Document& document) {
     const ScoreAnalysis& analysis = document.analysis;
     const LineIndex lines(document.text);
     // Written straight as text: a long score may warn on every line, and a

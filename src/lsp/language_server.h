@@ -76,14 +76,17 @@ private:
     nlohmann::json formatting(const nlohmann::json& params);
     nlohmann::json rangeFormatting(const nlohmann::json& params);
 
-    // Analyses the document and publishes what was found.
-    void publishDiagnostics(const std::string& uri);
-
     struct Document {
         std::string text;
         std::int64_t version = 0;
         ScoreAnalysis analysis;  // of `text`, made when it last changed
     };
+
+    // Makes `text` the document's, with its analysis, and publishes what was
+    // found.
+    void keep(const std::string& uri, std::string text, std::int64_t version);
+
+    void publishDiagnostics(const std::string& uri, const Document& document);
 
     // The open document a request's params name.
     const Document& documentOf(const nlohmann::json& params) const;

@@ -71,7 +71,8 @@ public:
             {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", changes}}));
     }
 
-    LanguageServer server;
+    std::vector<std::string> logged;  // the lines for a person
+    LanguageServer server{[this](std::string_view line) { logged.emplace_back(line); }};
     json initializeResult;
     int id = 0;
     const std::string uri = "file:///tmp/song.qnt";
@@ -127,6 +128,56 @@ TEST(LanguageServerTest, DiagnosticOnOpenAndOnEveryChange) {
         session.notify("textDocument/didClose", {{"textDocument", {{"uri", session.uri}}}});
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0]["params"]["diagnostics"], json::array());
+}
+
+// A change message whose later change is malformed, after earlier ones that
+// are not: none of them is applied, and every answer is still of the text
+// kept and its analysis.
+TEST(LanguageServerTest, AChangeMessageAppliesAllItsChangesOrNone) {
+    const std::string text = "P01 Q 0 2 M1\nQ 4 5 M2\nP02 Q 0 M\nQ 2 M\n";
+    const json start = {{"line", 0}, {"character", 0}};
+    const json whole = {{"text", "Q 0"}};
+    const std::vector<json> malformed = {
+        {{"range", {{"start", start}}}, {"text", "x"}},
+        {{"range", {{"end", start}}}, {"text", "x"}},
+        {{"range", {{"start", start}, {"end", {{"line", "one"}, {"character", 0}}}}},
+         {"text", "x"}},
+        {{"range", 3}, {"text", "x"}},
+        {{"range", range(0, 0, 0, 1)}},
+        {{"range", range(0, 0, 0, 1)}, {"text", 5}},
+        7,
+    };
+    for (const json& bad : malformed) {
+        SCOPED_TRACE(bad.dump());
+        Session session;
+        session.open(text);
+        const json document = {{"uri", session.uri}};
+        const auto answers = [&] {
+            return json::array({session.request("textDocument/documentSymbol",
+                                                {{"textDocument", document}})["result"],
+                                session.request("textDocument/foldingRange",
+                                                {{"textDocument", document}})["result"],
+                                session.request("textDocument/inlayHint",
+                                                {{"textDocument", document}})["result"]});
+        };
+        const json before = answers();
+        for (const json& first : {whole, json{{"range", range(0, 0, 9, 0)}, {"text", "Q 0"}}}) {
+            const std::vector<json> out = session.notify(
+                "textDocument/didChange", {{"textDocument", {{"uri", session.uri}, {"version", 2}}},
+                                           {"contentChanges", {first, bad}}});
+            EXPECT_TRUE(out.empty());  // nothing changed, nothing to publish
+            ASSERT_FALSE(session.logged.empty());
+            EXPECT_NE(session.logged.back().find("none of its 2 changes was applied"),
+                      std::string::npos)
+                << session.logged.back();
+            EXPECT_EQ(answers(), before);
+        }
+        // The text kept is the one before: a change to its second line lands
+        // there.
+        const json found = session.change({{{"range", range(1, 0, 1, 1)}, {"text", "q"}}}, 3);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]["range"], range(1, 0, 1, 1));
+    }
 }
 
 TEST(LanguageServerTest, PositionsCountTheEncodingChosen) {
