@@ -510,9 +510,13 @@ TEST(LanguageServerTest, ExitStatusOfTheLoop) {
         {"", 1},
         {initialize + "Content-Length: 99\r\n\r\n{", 1},
         {initialize + shutdown + exit + initialize, 0},  // nothing read after exit
+        // A bad frame before "shutdown" costs that frame alone.
+        {initialize + "Content-Lenght: 9000\r\n\r\n" + std::string(9000, ' ') + shutdown + exit, 0},
+        {initialize + "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}" + shutdown + exit, 0},
+        {initialize + "Content-Length: 40\r\n\r\n{}" + shutdown + exit, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
+        SCOPED_TRACE(c.input.substr(0, 200));
         LanguageServer server;
         MemorySource input(c.input, 5);
         VectorSink output;
