@@ -148,7 +148,7 @@ void LanguageServer::respondError(const json& id, int code, std::string_view tex
     send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}});
 }
 
-void LanguageServer::receive(std::string_view body) {
+void LanguageServer::receive(std::string body) {
     if (exited_) {
         return;
     }
@@ -157,6 +157,7 @@ void LanguageServer::receive(std::string_view body) {
         return;
     }
     const json message = json::parse(body, nullptr, false);
+    std::string().swap(body);
     if (message.is_discarded()) {
         if (log_) {
             log_("a message that is no JSON: answered with a parse error");
@@ -609,7 +610,7 @@ void writePosition(JsonText& out, LspPosition position) {
 void LanguageServer::keep(const std::string& uri, std::string text, std::int64_t version) {
     // The analysis is made before anything is replaced: should it run out
     // of memory, the document is still the text before and its analysis.
-    ScoreAnalysis analysis = analyzeScore(text);
+    ScoreAnalysis analysis = analyzeScore(text, publishedWarnings);
     Document& document = documents_[uri];
     document.text = std::move(text);
     document.analysis = std::move(analysis);
@@ -665,6 +666,18 @@ void LanguageServer::publishDiagnostics(const std::string& uri, const Document& 
         out.raw("},\"severity\":");
         out.raw(found.severity == Severity::Error ? "1" : "2");
         out.raw(",\"source\":\"quintora\"}");
+    }
+    if (analysis.warningsLeftOut > 0) {
+        out.raw(first ? "{" : ",{");
+        out.key("message");
+        out.string(std::to_string(analysis.warningsLeftOut) +
+                   " more warnings from here on are not listed: only the first " +
+                   std::to_string(publishedWarnings) + " are");
+        out.raw(",\"range\":{\"end\":");
+        writePosition(out, lines.positionOf(analysis.firstLeftOut.end, encoding_));
+        out.raw(",\"start\":");
+        writePosition(out, lines.positionOf(analysis.firstLeftOut.begin, encoding_));
+        out.raw("},\"severity\":2,\"source\":\"quintora\"}");
     }
     out.raw("],");
     out.key("uri");

@@ -243,6 +243,10 @@ Frame MessageReader::readBody(std::uint64_t length, bool keep) {
         end -= shift;
         return more;
     };
+    if (keep && length > buffer_.size() - pos_) {
+        // Room for the body at once, rather than copies of a growing buffer.
+        buffer_.reserve(buffer_.size() + static_cast<std::size_t>(length));
+    }
     for (;;) {
         const auto take =
             static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size() - scan));
@@ -287,7 +291,18 @@ Frame MessageReader::readBody(std::uint64_t length, bool keep) {
     if (!keep) {
         return {FrameKind::TooLarge, {}};
     }
-    Frame frame{FrameKind::Message, buffer_.substr(from, static_cast<std::size_t>(length))};
+    Frame frame{FrameKind::Message, {}};
+    if (from == 0 && length > chunkBytes) {
+        // A long body is handed over rather than copied; what came after it
+        // (less than a read) stays.
+        std::string rest = buffer_.substr(pos_);
+        buffer_.resize(pos_);
+        frame.body = std::move(buffer_);
+        buffer_ = std::move(rest);
+        pos_ = 0;
+        return frame;
+    }
+    frame.body = buffer_.substr(from, static_cast<std::size_t>(length));
     if (pos_ == buffer_.size()) {
         buffer_.clear();
         pos_ = 0;

@@ -1,5 +1,7 @@
 #include "lsp/server_loop.h"
 
+#include <utility>
+
 #include "lsp/message_framing.h"
 
 namespace quintora {
@@ -39,7 +41,7 @@ int runLanguageServer(LanguageServer& server, ByteSource& input, ByteSink& outpu
             case FrameKind::Message:
                 break;
         }
-        server.receive(frame.body);
+        server.receive(std::move(frame.body));
         for (const std::string& body : server.takeOutgoing()) {
             if (!output.write(frameMessage(body))) {
                 if (log) {

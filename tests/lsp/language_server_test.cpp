@@ -478,6 +478,43 @@ TEST(LanguageServerTest, PublishedDiagnosticsAreTheJsonLibrarysOwnBytes) {
     }
 }
 
+// A score that warns on every line: the first warnings are published, and
+// one diagnostic more at the first left out says how many follow.
+TEST(LanguageServerTest, PublishesTheFirstWarningsAndHowManyMore) {
+    const std::size_t most = LanguageServer::publishedWarnings;
+    for (const std::size_t lines : {most, most + 1, most + 5}) {
+        SCOPED_TRACE(lines);
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i) {
+            text += "=A1\n";  // an odd tempo
+        }
+        Session session;
+        session.server.receive(
+            json{{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didOpen"},
+                 {"params", {{"textDocument", {{"uri", session.uri}, {"text", text}}}}}}
+                .dump());
+        const std::vector<std::string> out = session.server.takeOutgoing();
+        ASSERT_EQ(out.size(), 1u);
+        const json message = json::parse(out[0]);
+        EXPECT_EQ(out[0], message.dump());  // the JSON library's own bytes
+        const json& found = message["params"]["diagnostics"];
+        ASSERT_EQ(found.size(), std::min(lines, most + 1));
+        for (std::size_t i = 0; i < std::min(lines, most); ++i) {
+            EXPECT_EQ(found[i]["code"], "W11");
+        }
+        if (lines > most) {
+            const json& more = found[most];
+            EXPECT_FALSE(more.contains("code"));
+            EXPECT_EQ(more["severity"], 2);
+            EXPECT_EQ(more["message"], std::to_string(lines - most) +
+                                           " more warnings from here on are not listed: only the "
+                                           "first 1000 are");
+            EXPECT_EQ(more["range"], range(static_cast<int>(most), 0, static_cast<int>(most), 3));
+        }
+    }
+}
+
 class VectorSink final : public ByteSink {
 public:
     bool write(std::string_view bytes) override {
