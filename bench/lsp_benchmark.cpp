@@ -115,7 +115,7 @@ void tenOpenScores(benchmark::State& state) {
     for (auto _ : state) {
         open.clear();
         for (int i = 0; i < 10; ++i) {
-            open.push_back(analyzeScore(fillingText()));
+            open.push_back(analyzeScore(fillingText(), LanguageServer::publishedWarnings));
         }
     }
     double bytes = 0;

@@ -106,7 +106,7 @@ const wholeHour = engineTimes.whole;
 
 // The roll while 10,000 notes play.
 await load(tenThousandNotes());
-const noteCount = await page.evaluate(() => window.quintoraPage.page.roll.score.notes.length);
+const noteCount = await page.evaluate(() => window.quintoraPage.page.roll.score.count);
 async function frames(seconds) {
   return page.evaluate(async (ms) => {
     const { page: p } = window.quintoraPage;

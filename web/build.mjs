@@ -2,11 +2,14 @@
 //   node web/build.mjs ENGINE OUT
 // ENGINE is the engine module from the emscripten build
 // (build-web-engine/quintora_engine.mjs), OUT the folder to fill (build-web).
-// OUT gets index.html, app.js (the page with the editor, the engine, the
-// examples and the language reference in one classic script, so that it
-// also runs from a local folder),
-// style.css, sw.js (the offline cache), and quintora.js with
-// quintora_engine.mjs for whoever embeds the engine in a page of their own.
+// OUT gets index.html, app.js (the page: the editor, the engine's loader
+// and the examples in one classic script, so that it also runs from a local
+// folder), quintora_engine.wasm (the engine, compiled while it streams in),
+// reference.js (the language reference, loaded when the help opens),
+// style.css, sw.js (the offline cache), quintora_engine_wasm.js (the
+// engine's bytes for a page opened from the disk, where nothing is fetched),
+// and quintora.js with quintora_engine.mjs for whoever embeds the engine in
+// a page of their own.
 import { build } from 'esbuild';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -56,18 +59,10 @@ const inputs = {
       path: 'examples',
       namespace: 'quintora',
     }));
-    // The language reference as HTML, for the help panel (reference.mjs).
-    b.onResolve({ filter: /^quintora:reference$/ }, () => ({
-      path: 'reference',
-      namespace: 'quintora',
+    b.onLoad({ filter: /.*/, namespace: 'quintora' }, () => ({
+      contents: `export default ${JSON.stringify(examples())};`,
+      loader: 'js',
     }));
-    b.onLoad({ filter: /.*/, namespace: 'quintora' }, (args) => {
-      const value =
-        args.path === 'reference'
-          ? referenceHtml(fs.readFileSync(path.join(root, 'docs', 'language.md'), 'utf8'))
-          : examples();
-      return { contents: `export default ${JSON.stringify(value)};`, loader: 'js' };
-    });
   },
 };
 
@@ -80,7 +75,8 @@ await build({
   outfile: path.join(out, 'app.js'),
   plugins: [inputs],
   logLevel: 'warning',
-  // The engine's loader asks for its own address; the wasm is inside it.
+  // The engine's loader asks for its own address; the page's copy is told
+  // where the wasm is (quintora.js).
   logOverride: { 'empty-import-meta': 'silent' },
 });
 
@@ -88,6 +84,15 @@ fs.copyFileSync(path.join(here, 'index.html'), path.join(out, 'index.html'));
 fs.copyFileSync(path.join(here, 'style.css'), path.join(out, 'style.css'));
 fs.copyFileSync(path.join(here, 'src', 'quintora.js'), path.join(out, 'quintora.js'));
 fs.copyFileSync(engine, path.join(out, 'quintora_engine.mjs'));
+const wasm = fs.readFileSync(engine.replace(/\.mjs$/, '.wasm'));
+fs.writeFileSync(path.join(out, 'quintora_engine.wasm'), wasm);
+fs.writeFileSync(
+  path.join(out, 'quintora_engine_wasm.js'),
+  `globalThis.quintoraEngineWasm = ${JSON.stringify(wasm.toString('base64'))};\n`,
+);
+// The language reference as HTML, for the help panel (reference.mjs).
+const reference = referenceHtml(fs.readFileSync(path.join(root, 'docs', 'language.md'), 'utf8'));
+fs.writeFileSync(path.join(out, 'reference.js'), `globalThis.quintoraReference = ${JSON.stringify(reference)};\n`);
 // Last, once the files it caches are in place.
 writeServiceWorker(out);
 

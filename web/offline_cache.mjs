@@ -10,8 +10,9 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-// What the page needs to open and play; './' is index.html as servers give it.
-const cachedFiles = ['index.html', 'app.js', 'style.css'];
+// What the page needs to open and play, and the help's reference it loads
+// when the help opens; './' is index.html as servers give it.
+const cachedFiles = ['index.html', 'app.js', 'style.css', 'quintora_engine.wasm', 'reference.js'];
 
 export function writeServiceWorker(out) {
   const digest = crypto.createHash('sha256');

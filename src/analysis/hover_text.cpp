@@ -7,6 +7,7 @@
 #include "analysis/note_spelling.h"
 #include "analysis/score_time.h"
 #include "analysis/text_conversion.h"
+#include "compiler/measure_numbers.h"
 
 namespace quintora {
 
@@ -34,10 +35,6 @@ std::vector<NoteEvent> hearingsOf(const ScoreMap& map, const MapNote& note) {
     return events;
 }
 
-std::string span(std::uint64_t start, std::uint64_t words) {
-    return clockTime(start) + " to " + clockTime(start + words) + ", " + seconds(words);
-}
-
 std::string noteHover(const ScoreMap& map, const MapNote& note, char spelling, std::size_t passes) {
     std::string text = "**" + noteName(note.pitch, spelling) + "**";
     text += note.pitch >= 73 ? ", pitch index " + std::to_string(note.pitch)
@@ -51,17 +48,41 @@ std::string noteHover(const ScoreMap& map, const MapNote& note, char spelling, s
         text += ", " + milliseconds(events[0].words);
     }
     text += "; voice " + std::to_string(note.voice + 1);
-    const MapMeasure& measure = map.measures()[note.measure];
-    text += "; measure " + std::to_string(note.measure + 1);
-    if (measure.label != noIndex) {
-        text += " (bar label `" + std::string(map.labelName(map.labels()[measure.label])) + "`)";
+    // Its number in playing order in each hearing, the one --from takes.
+    const std::vector<std::uint32_t> firstHeard = firstHeardNumbers(map);
+    const auto heardNumber = [&](const NoteEvent& event) {
+        const MapFrameList& list = map.frameLists()[map.parts()[event.part].frameList];
+        return firstHeard[event.part] + (note.measure - list.firstMeasure);
+    };
+    const std::uint32_t written = writtenMeasureNumbers(map)[note.measure];
+    std::vector<std::string> besides;
+    if (!events.empty() && heardNumber(events[0]) != written) {
+        besides.push_back("written measure " + std::to_string(written));
     }
-    if (!events.empty()) {
-        text += "\n\nheard at " + clockTime(events[0].start) + " in part " +
+    const MapMeasure& measure = map.measures()[note.measure];
+    if (measure.label != noIndex) {
+        besides.push_back("bar label `" + std::string(map.labelName(map.labels()[measure.label])) +
+                          "`");
+    }
+    text += events.empty() ? "; written measure " + std::to_string(written)
+                           : "; measure " + std::to_string(heardNumber(events[0]));
+    for (std::size_t i = 0; i < besides.size(); ++i) {
+        text += (i == 0 ? " (" : ", ") + besides[i] + (i + 1 == besides.size() ? ")" : "");
+    }
+    if (events.empty()) {
+        text += ", never heard";
+    } else {
+        text += "\n\nheard at " + clockTime(events[0].start, map.totalWords()) + " in part " +
                 std::to_string(map.parts()[events[0].part].number);
         if (events.size() > 1) {
+            constexpr std::size_t named = 5;  // replays whose measure is named
             text += ", and " + std::to_string(events.size() - 1) + " more time" +
-                    (events.size() > 2 ? "s" : "") + " (replayed)";
+                    (events.size() > 2 ? "s" : "") + " (replayed: measure" +
+                    (events.size() > 2 ? "s" : "");
+            for (std::size_t i = 1; i < events.size() && i <= named; ++i) {
+                text += (i == 1 ? " " : ", ") + std::to_string(heardNumber(events[i]));
+            }
+            text += events.size() > named + 1 ? ", ...)" : ")";
         }
     }
     if (passes > 1) {
@@ -79,10 +100,11 @@ std::string referenceHover(const ScoreMap& map, const MapReference& reference) {
     const MapPart& target = map.parts()[reference.target];
     const MapPart& replay = map.parts()[reference.part];
     std::string text = "**R" + hexId(reference.id) + "** replays " + partName(target);
-    text += "\n\n" + partName(target) + ": " + span(target.start, target.words) + ", " +
+    text += "\n\n" + partName(target) + ": " +
+            spanTime(target.start, target.words, map.totalWords()) + ", " +
             std::to_string(target.ticks) + " ticks";
     text += "\n\nthis replay (part " + std::to_string(replay.number) +
-            "): " + span(replay.start, replay.words);
+            "): " + spanTime(replay.start, replay.words, map.totalWords());
     return text;
 }
 

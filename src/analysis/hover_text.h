@@ -19,8 +19,10 @@ struct HoverText {
 // About the note or the part reference ("R" and its id) at byte `offset` of
 // `text`, the text `analysis` was made of, from its score map: for a note
 // its name with octave, semitone, frequency, length (note value and
-// milliseconds), voice, measure and label, and when it is heard; for a
-// reference the span and length of the part it replays and of the replay.
+// milliseconds), voice, measure (its number in playing order, the written
+// one beside it where they differ) and label, and when it is heard (and as
+// which measures when replayed); for a reference the span and length of the
+// part it replays and of the replay.
 // For a command, what it does with its argument, over the command and its
 // argument. None elsewhere, and for a score with a fault (it has no map).
 std::optional<HoverText> hoverAt(const ScoreAnalysis& analysis, std::string_view text,

@@ -32,12 +32,12 @@ std::size_t originalOffset(std::string_view text, std::size_t offset) {
     return TextConversion(text).original(offset);
 }
 
-ScoreAnalysis analyzeScore(std::string_view text) {
+ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings) {
     const TextConversion conversion(text);
     const std::vector<std::uint8_t>& scoreText = conversion.scoreText();
     ScoreAnalysis analysis;
     try {
-        ScoreReading reading(scoreText);
+        ScoreReading reading(scoreText, maxWarnings);
         MappedScore mapped = compileScoreWithMap(scoreText, &reading);
         analysis.map = std::move(mapped.map);
         std::vector<ScoreWarning> warnings = reading.takeWarnings();
@@ -51,6 +51,11 @@ ScoreAnalysis analyzeScore(std::string_view text) {
             diagnostic.message = std::move(warning.message);
             diagnostic.hint = std::move(warning.hint);
             analysis.diagnostics.push_back(std::move(diagnostic));
+        }
+        analysis.warningsLeftOut = reading.warningsLeftOut();
+        if (analysis.warningsLeftOut > 0) {
+            analysis.firstLeftOut = {conversion.original(reading.firstLeftOut().from),
+                                     conversion.original(reading.firstLeftOut().to)};
         }
         analysis.tokens = reading.takeTokens();
         if (analysis.tokens.capacity() / 2 > analysis.tokens.size()) {

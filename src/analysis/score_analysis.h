@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,13 +42,18 @@ struct ScoreAnalysis {
     // Every token the compiler read, once, in text order (converted text);
     // empty when the score has a fault.
     std::vector<ReadToken> tokens;
+    // The warnings found past those kept in `diagnostics`: how many, and
+    // where the first of them is.
+    std::size_t warningsLeftOut = 0;
+    ByteRange firstLeftOut;
 };
 
 // Compiles `text` (a file's bytes as an editor holds them) exactly as the
 // player loads and compiles a file, and reports its first fault at the byte
-// the player's diagnostic points at. Never throws anything but
+// the player's diagnostic points at, or the first `maxWarnings` warnings (a
+// long score may warn on every line). Never throws anything but
 // std::bad_alloc.
-ScoreAnalysis analyzeScore(std::string_view text);
+ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings = SIZE_MAX);
 
 // Where the converted text's byte `offset` lies in `text`, the bytes before
 // the conversion (CR LF became LF; a Ctrl-Z ended the text).

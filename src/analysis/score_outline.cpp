@@ -2,6 +2,7 @@
 
 #include "analysis/score_time.h"
 #include "analysis/text_conversion.h"
+#include "compiler/measure_numbers.h"
 
 namespace quintora {
 
@@ -11,15 +12,16 @@ bool isHex(std::uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// The part whose own frames hold a measure.
-const MapPart* ownerOf(const ScoreMap& map, const MapMeasure& measure) {
+// The part whose own frames hold a measure, in map.parts(); noIndex for the
+// frames written after a replay, that no part plays.
+std::uint32_t ownerOf(const ScoreMap& map, const MapMeasure& measure) {
     for (std::uint32_t p = 0; p < map.parts().size(); ++p) {
         const MapPart& part = map.parts()[p];
         if (part.owner == p && part.frameList == measure.frameList) {
-            return &part;
+            return p;
         }
     }
-    return nullptr;
+    return noIndex;
 }
 
 }  // namespace
@@ -56,15 +58,15 @@ std::vector<OutlineEntry> scoreOutline(const ScoreAnalysis& analysis, std::strin
         if (part.owner != p) {
             entry.name += " (replays part " + std::to_string(map.parts()[part.owner].number) + ")";
         }
-        entry.detail = part.words == 0
-                           ? "silent"
-                           : clockTime(part.start) + " to " + clockTime(part.start + part.words) +
-                                 ", " + seconds(part.words);
+        entry.detail =
+            part.words == 0 ? "silent" : spanTime(part.start, part.words, map.totalWords());
         entry.range = rangeOf(from, to);
         entry.selection = rangeOf(from, from + (named ? 3 : 1));
         outline.push_back(std::move(entry));
         partText.emplace_back(from, to);
     }
+    const std::vector<std::uint32_t> firstHeard = firstHeardNumbers(map);
+    const std::vector<std::uint32_t> written = writtenMeasureNumbers(map);
     for (const MapLabel& label : map.labels()) {
         const std::uint32_t from = label.text.from.byte;
         std::size_t holder = outline.size();
@@ -77,14 +79,22 @@ std::vector<OutlineEntry> scoreOutline(const ScoreAnalysis& analysis, std::strin
             continue;
         }
         const MapMeasure& measure = map.measures()[label.measure];
-        const MapPart* owner = ownerOf(map, measure);
-        const std::string time = owner != nullptr ? clockTime(map.startOf(*owner, measure)) : "";
+        const std::uint32_t owner = ownerOf(map, measure);
+        // Where its own part plays it: its number in playing order, and when.
+        std::uint32_t number = 0;  // 0: never heard
+        std::string time;
+        if (owner != noIndex) {
+            const MapPart& part = map.parts()[owner];
+            number =
+                firstHeard[owner] + (label.measure - map.frameLists()[part.frameList].firstMeasure);
+            time = clockTime(map.startOf(part, measure), map.totalWords());
+        }
         std::vector<OutlineEntry>& labels = outline[holder].children;
         const ByteRange range = rangeOf(from, label.text.to.byte);
         bool again = false;  // the same label on a later pass of a repeat group
         for (OutlineEntry& earlier : labels) {
             if (earlier.range.begin == range.begin) {
-                earlier.detail += ", " + time;
+                earlier.detail += number == 0 ? "" : ", " + std::to_string(number) + " at " + time;
                 again = true;
             }
         }
@@ -94,7 +104,16 @@ std::vector<OutlineEntry> scoreOutline(const ScoreAnalysis& analysis, std::strin
         OutlineEntry entry;
         entry.kind = OutlineKind::Label;
         entry.name = "M" + std::string(map.labelName(label));
-        entry.detail = "measure " + std::to_string(label.measure + 1) + " at " + time;
+        const std::string writtenText = "written measure " + std::to_string(written[label.measure]);
+        if (number == 0) {
+            entry.detail = writtenText + ", never heard";
+        } else {
+            entry.detail = "measure " + std::to_string(number);
+            if (number != written[label.measure]) {
+                entry.detail += " (" + writtenText + ")";
+            }
+            entry.detail += " at " + time;
+        }
         entry.range = range;
         entry.selection = range;
         labels.push_back(std::move(entry));

@@ -21,8 +21,10 @@ struct OutlineEntry {
 };
 
 // The parts of the score in playing order, each with the bar labels written
-// in it and their times (a label read again by a repeat group gives each
-// pass's time), from the score map. Empty for a score with a fault.
+// in it, the number of their measure in playing order (the written one
+// beside it where they differ) and its time (a label read again by a repeat
+// group gives each pass's), from the score map. Empty for a score with a
+// fault.
 std::vector<OutlineEntry> scoreOutline(const ScoreAnalysis& analysis, std::string_view text);
 
 }  // namespace quintora

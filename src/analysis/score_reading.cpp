@@ -16,7 +16,8 @@ bool isPartSetting(std::uint8_t c) {
 
 }  // namespace
 
-ScoreReading::ScoreReading(std::span<const std::uint8_t> scoreText) : text_(scoreText) {
+ScoreReading::ScoreReading(std::span<const std::uint8_t> scoreText, std::size_t maxWarnings)
+    : text_(scoreText), maxWarnings_(maxWarnings) {
     // A token and the space after it take two bytes at least: room for them
     // all at once, rather than copies of a growing list, up to what a score
     // that fills the arena reads (some 160,000); a longer text of comments
@@ -26,8 +27,18 @@ ScoreReading::ScoreReading(std::span<const std::uint8_t> scoreText) : text_(scor
 }
 
 void ScoreReading::warn(int code, TextBytes text, std::string message, std::string hint) {
-    if (!jumped_ || warned_.insert({code, text.from}).second) {
+    if (jumped_ && !warned_.insert({code, text.from}).second) {
+        return;
+    }
+    if (warnings_.size() < maxWarnings_) {
         warnings_.push_back({code, text, std::move(message), std::move(hint)});
+        return;
+    }
+    if (leftOut_++ == 0) {
+        firstLeftOut_ = text;
+    }
+    if (!jumped_) {
+        leftOutPlaces_.push_back(std::uint64_t{text.from} << 4 | static_cast<std::uint64_t>(code));
     }
 }
 
@@ -44,6 +55,10 @@ void ScoreReading::readJumped(std::size_t) {
         for (const ScoreWarning& warning : warnings_) {
             warned_.insert({warning.code, warning.text.from});
         }
+        for (const std::uint64_t place : leftOutPlaces_) {
+            warned_.insert({static_cast<int>(place & 15), static_cast<std::size_t>(place >> 4)});
+        }
+        leftOutPlaces_ = {};
     }
 }
 

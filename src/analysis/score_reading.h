@@ -38,7 +38,9 @@ struct ScoreWarning {
 // own, only the bytes of a label or an argument the compiler pointed at.
 class ScoreReading final : public CompileObserver {
 public:
-    explicit ScoreReading(std::span<const std::uint8_t> scoreText);
+    // Keeps the first `maxWarnings` warnings found; the rest are counted.
+    explicit ScoreReading(std::span<const std::uint8_t> scoreText,
+                          std::size_t maxWarnings = SIZE_MAX);
 
     const std::vector<ReadToken>& tokens() const { return tokens_; }
 
@@ -48,6 +50,11 @@ public:
     std::vector<ReadToken> takeTokens() { return std::move(tokens_); }
 
     std::vector<ScoreWarning> takeWarnings() { return std::move(warnings_); }
+
+    // The warnings found past the ones kept, and the place of the first.
+    std::size_t warningsLeftOut() const { return leftOut_; }
+
+    TextBytes firstLeftOut() const { return firstLeftOut_; }
 
     void partOpened(std::size_t at) override;
     void measureOpened(std::size_t at) override;
@@ -69,11 +76,17 @@ private:
     std::span<const std::uint8_t> text_;
     std::vector<ReadToken> tokens_;
     std::vector<ScoreWarning> warnings_;
+    std::size_t maxWarnings_;
+    std::size_t leftOut_ = 0;
+    TextBytes firstLeftOut_;
     // Each place warns once, whatever the passes: a place can come round
     // again only after the read jumped back, so the places are kept from the
-    // first jump on (a score without repeats keeps none).
+    // first jump on (a score without repeats keeps none). Before it, those
+    // of the warnings left out wait here, the kept ones being in warnings_:
+    // each as its place shifted up by 4 bits and its code (below 16).
     bool jumped_ = false;
     std::set<std::pair<int, std::size_t>> warned_;
+    std::vector<std::uint64_t> leftOutPlaces_;
 
     bool lengthEverSet_ = false;
     bool lengthWarned_ = false;

@@ -1,36 +1,26 @@
 #include "analysis/score_time.h"
 
 #include <array>
-#include <cstdio>
 #include <string_view>
 
+#include "compiler/clock_text.h"
 #include "score/sound_format.h"
 
 namespace quintora {
 
-std::string clockTime(std::uint64_t words) {
-    // Tenths of a second, rounded down so that a time never shows later
-    // than it is.
-    const std::uint64_t tenths = words * 10 / sampleRate;
-    char out[48];
-    std::snprintf(out, sizeof out, "%llu:%02llu.%llu",
-                  static_cast<unsigned long long>(tenths / 600),
-                  static_cast<unsigned long long>(tenths / 10 % 60),
-                  static_cast<unsigned long long>(tenths % 10));
-    return out;
+std::string clockTime(std::uint64_t words, std::uint64_t songWords) {
+    return clockText(words, songWords, ClockUnit::Tenths);
+}
+
+std::string spanTime(std::uint64_t start, std::uint64_t words, std::uint64_t songWords) {
+    const std::uint64_t tenths =
+        clockUnits(start + words, ClockUnit::Tenths) - clockUnits(start, ClockUnit::Tenths);
+    return clockTime(start, songWords) + " to " + clockTime(start + words, songWords) + ", " +
+           std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
 std::string milliseconds(std::uint64_t words) {
     return std::to_string((words * 1000 + sampleRate / 2) / sampleRate) + " ms";
-}
-
-std::string seconds(std::uint64_t words) {
-    const std::uint64_t hundredths = (words * 100 + sampleRate / 2) / sampleRate;
-    char out[40];
-    std::snprintf(out, sizeof out, "%llu.%02llu s",
-                  static_cast<unsigned long long>(hundredths / 100),
-                  static_cast<unsigned long long>(hundredths % 100));
-    return out;
 }
 
 std::string lengthName(std::uint64_t ticks) {

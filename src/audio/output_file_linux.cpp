@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "audio/export_signals.h"
+#include "audio/file_identity.h"
 #include "audio/output_file.h"
 
 namespace quintora {
@@ -135,11 +136,7 @@ Status OutputFile::open(const std::string& path, const std::string& keep) {
             return fail(std::move(why));
         }
 
-        struct stat kept {};
-
-        // The same file under another name too: a hard link, a symlink, "./".
-        if (!keep.empty() && ::stat(keep.c_str(), &kept) == 0 && kept.st_dev == existing.st_dev &&
-            kept.st_ino == existing.st_ino) {
+        if (!keep.empty() && isSameFile(path, keep)) {
             return fail("it is the score being exported");
         }
         if (!S_ISREG(existing.st_mode)) {

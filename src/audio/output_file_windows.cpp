@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "audio/export_signals.h"
+#include "audio/file_identity.h"
 #include "audio/output_file.h"
 #include "audio/windows_error.h"
 #include "audio/windows_names.h"
@@ -45,59 +46,10 @@ bool startsWith(std::wstring_view text, std::wstring_view start) {
     return text.substr(0, start.size()) == start;
 }
 
-// `path` in the long form: the full path as every file call would make it
-// (the current folder, "." and "..", "/" as "\", the trailing dots and
-// spaces of the name dropped) behind \\?\ (\\?\UNC\ for a share). A name in
-// the long form already is taken as it is.
-std::wstring longForm(const std::string& path) {
-    const std::wstring wide = wideText(path);
-    if (startsWith(wide, L"\\\\?\\")) {
-        return wide;
-    }
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) {
-            return wide;  // the file calls will say what is wrong with it
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.resize(length);  // the room it needs, its terminator included
-    }
-    if (startsWith(full, L"\\\\.\\")) {
-        return full;  // a device's name, which the long form does not take
-    }
-    if (startsWith(full, L"\\\\")) {
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    }
-    return L"\\\\?\\" + full;
-}
-
-// The file behind `path`, to tell two names of one file apart; closed by the caller.
+// The file behind `path`, to ask its type; closed by the caller.
 HANDLE openForIdentity(const std::wstring& path) {
     return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-bool sameFile(const std::wstring& one, const std::wstring& other) {
-    HANDLE first = openForIdentity(one);
-    HANDLE second = openForIdentity(other);
-    BY_HANDLE_FILE_INFORMATION a{};
-    BY_HANDLE_FILE_INFORMATION b{};
-    const bool same = first != INVALID_HANDLE_VALUE && second != INVALID_HANDLE_VALUE &&
-                      GetFileInformationByHandle(first, &a) &&
-                      GetFileInformationByHandle(second, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-    for (HANDLE handle : {first, second}) {
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-        }
-    }
-    return same;
 }
 
 constexpr std::string_view deviceRefused =
@@ -156,7 +108,7 @@ Status OutputFile::open(const std::string& path, const std::string& keep) {
     if (std::string refused = refusedName(path); !refused.empty()) {
         return deviceError(std::move(refused));
     }
-    const std::wstring target = longForm(path);
+    const std::wstring target = longFileName(path);
     if (startsWith(target, L"\\\\.\\")) {
         return fail(std::string(deviceRefused));
     }
@@ -165,7 +117,7 @@ Status OutputFile::open(const std::string& path, const std::string& keep) {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             return fail("Is a directory");
         }
-        if (!keep.empty() && sameFile(target, longForm(keep))) {
+        if (!keep.empty() && isSameFile(path, keep)) {
             return fail("it is the score being exported");
         }
         HANDLE existing = openForIdentity(target);

@@ -1,5 +1,7 @@
 #include "driver/console_windows.h"
 
+#include "driver/process_end_windows.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -34,7 +36,7 @@ BOOL WINAPI onControl(DWORD event) {
             if (!stopped) {
                 // The sound system does not answer: ending the process the
                 // normal way would wait on it, or fail inside it.
-                TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+                endProcessAtOnce(static_cast<unsigned>(STATUS_CONTROL_C_EXIT));
             }
             // What the system's own handler does for Ctrl-C, done here for
             // every event so that the status is the same wherever it runs.

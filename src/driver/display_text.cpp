@@ -74,4 +74,19 @@ DisplayUnit displayUnitAt(std::span<const std::uint8_t> bytes, std::size_t pos) 
     return {DisplayKind::Character, length, codePointColumns(code)};
 }
 
+bool isWellFormedUtf8(std::string_view text) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const DisplayUnit unit = displayUnitAt(bytes, pos);
+        // A byte that starts no character is the one unit of kind Other
+        // and length 1; a C1 control is Other too, but well-formed.
+        if (unit.kind == DisplayKind::Other && unit.length == 1) {
+            return false;
+        }
+        pos += unit.length;
+    }
+    return true;
+}
+
 }  // namespace quintora

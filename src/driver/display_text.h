@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace quintora {
 
@@ -22,5 +23,9 @@ struct DisplayUnit {
 
 // The unit that starts at `bytes[pos]`; `pos` must lie inside `bytes`.
 DisplayUnit displayUnitAt(std::span<const std::uint8_t> bytes, std::size_t pos);
+
+// Whether every byte of `text` belongs to a well-formed UTF-8 character (a
+// control among them), as displayUnitAt reads it.
+bool isWellFormedUtf8(std::string_view text);
 
 }  // namespace quintora

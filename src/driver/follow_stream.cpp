@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <span>
 
 #include "audio/wave_device.h"
 #include "audio/worker_thread.h"
+#include "driver/display_text.h"
+#include "driver/label_text.h"
 
 namespace quintora {
 
@@ -14,20 +16,34 @@ namespace {
 // Often enough that a mark follows the sound within a frame of a screen.
 constexpr auto lookEvery = std::chrono::milliseconds(10);
 
-std::string jsonString(std::string_view text) {
+// `label` read as labelText reads it, as a JSON string. The echo's reading
+// tells characters from other bytes: a character is copied, a control
+// escaped, and a byte that starts no character (a score saved in another
+// encoding) becomes U+FFFD, as in the language server's answers, so that
+// every line parses.
+std::string jsonLabel(std::string_view label) {
+    const std::string text = labelText(label);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
     std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            quoted += escaped;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const DisplayUnit unit = displayUnitAt(bytes, pos);
+        const std::uint8_t byte = bytes[pos];
+        if (unit.kind == DisplayKind::Character) {
+            if (byte == '"' || byte == '\\') {
+                quoted += '\\';
+            }
+            quoted.append(text, pos, unit.length);
+        } else if (unit.kind == DisplayKind::Other && unit.length == 1) {
+            quoted += "\\ufffd";
         } else {
-            quoted += c;
+            // A C0 control or DEL (one byte), or a C1 control (C2 80 to C2 9F).
+            const unsigned code = unit.length == 1 ? byte : bytes[pos + 1];
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+            quoted += escaped;
         }
+        pos += unit.length;
     }
     return quoted + '"';
 }
@@ -49,7 +65,7 @@ std::vector<FollowStream::Entry> followEntries(const ScoreMap& map, const Practi
         std::string line = "{\"part\":" + std::to_string(map.parts()[heard.part].number) +
                            ",\"measure\":" + std::to_string(heard.number) + ",\"label\":";
         line += measure.label == noIndex ? "null"
-                                         : jsonString(map.labelName(map.labels()[measure.label]));
+                                         : jsonLabel(map.labelName(map.labels()[measure.label]));
         line += ",\"seconds\":";
         line += seconds;
         entries.push_back({start - plan.render.from, std::move(line)});
@@ -62,14 +78,11 @@ Result<std::unique_ptr<FollowStream>> FollowStream::open(const std::string& path
                                                          const PracticePlan& plan,
                                                          std::function<std::uint64_t()> heard) {
     std::unique_ptr<FollowStream> stream(new FollowStream);
-    // A UTF-8 name, which on Windows reaches the wide call; the same bytes
-    // (LF line ends) on every system.
-    const std::u8string name(path.begin(), path.end());
-    stream->out_.open(std::filesystem::path(name),
-                      std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!stream->out_) {
-        return Error{ErrorKind::Usage, "--follow " + path + ": cannot write there"};
+    if (Status opened = stream->out_.open(path); !opened) {
+        return Error{ErrorKind::Usage,
+                     "--follow " + path + ": cannot write there: " + opened.error().detail};
     }
+    stream->path_ = path;
     stream->entries_ = followEntries(map, plan);
     stream->passWords_ = plan.words;
     stream->loop_ = plan.render.loop;
@@ -78,15 +91,23 @@ Result<std::unique_ptr<FollowStream>> FollowStream::open(const std::string& path
     return stream;
 }
 
-FollowStream::~FollowStream() {
+Status FollowStream::finish() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_one();
     if (thread_.joinable()) {
-        thread_.join();
+        thread_.join();  // its last look writes what is heard by now
     }
+    if (failed_.load()) {
+        return deviceError("--follow " + path_ + ": cannot write there: " + failure_);
+    }
+    return {};
+}
+
+FollowStream::~FollowStream() {
+    [[maybe_unused]] const Status ignored = finish();
 }
 
 void FollowStream::run() {
@@ -101,7 +122,7 @@ void FollowStream::run() {
 }
 
 void FollowStream::catchUp(std::uint64_t heard) {
-    if (entries_.empty()) {
+    if (entries_.empty() || failed_.load()) {
         return;
     }
     while (true) {
@@ -110,12 +131,19 @@ void FollowStream::catchUp(std::uint64_t heard) {
             return;
         }
         const Entry& entry = entries_[next_ % entries_.size()];
+        // Heard once its first word has been: not before the device has
+        // played a thing (a device that refuses never has), nor while its
+        // start latency holds the sound back.
         const std::uint64_t at = pass * passWords_ + entry.offset;
-        if (at > heard) {
+        if (at >= heard) {
             return;
         }
-        out_ << entry.line << ",\"pass\":" << pass + 1 << "}\n";
-        out_.flush();
+        const std::string line = entry.line + ",\"pass\":" + std::to_string(pass + 1) + "}\n";
+        if (Status written = out_.write(line); !written) {
+            failure_ = written.error().detail;
+            failed_.store(true);
+            return;
+        }
         ++next_;
     }
 }

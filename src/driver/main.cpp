@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/file_identity.h"
 #include "audio/output_backends.h"
 #include "audio/voice_mixer.h"
 #include "audio/wave_output.h"
@@ -55,8 +56,17 @@ Result<RenderOutcome> play(const CompiledScore& score, const SoundTables& tables
             }
             follow = std::move(opened.value());
         }
-        WaveOutput output(*device, console.keyboard());
-        outcome = renderScore(score.arena, tables, output, plan.render);
+        {
+            FollowStreamKeys keys(console.keyboard(), follow.get());
+            WaveOutput output(*device, keys);
+            outcome = renderScore(score.arena, tables, output, plan.render);
+        }
+        // With the sound played out or stopped, the lines of what was heard.
+        if (follow != nullptr) {
+            if (Status finished = follow->finish(); !finished && outcome) {
+                outcome = finished.error();
+            }
+        }
     }
     console.setSoundToStop(nullptr);  // the device goes before the console
     if (!outcome) {
@@ -83,6 +93,16 @@ int main(int argc, char** argv) {
     setup.usage = "quintora SCORE";
     setup.takeOptions = [&options](const std::vector<std::string>& arguments) {
         return quintora::takePracticeOptions(arguments, {.loop = true, .follow = true}, options);
+    };
+    // Not even emptied: the follow stream over the score would lose it.
+    setup.checkArguments =
+        [&options](const std::vector<std::string>& arguments) -> quintora::Status {
+        if (!options.follow.empty() && quintora::isSameFile(options.follow, arguments[1])) {
+            return quintora::Error{
+                quintora::ErrorKind::Usage,
+                "--follow " + options.follow + ": it is the score being played; name another file"};
+        }
+        return {};
     };
     setup.useScore = [&options](const quintora::CompiledScore& score,
                                 const quintora::SoundTables& tables,

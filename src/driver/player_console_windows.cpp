@@ -1,11 +1,10 @@
 #include <windows.h>
 
-#include <cstdio>
-
 #include "audio/winmm_wave_device.h"
 #include "driver/console_keyboard_windows.h"
 #include "driver/console_windows.h"
 #include "driver/player_console.h"
+#include "driver/process_end_windows.h"
 
 namespace quintora {
 
@@ -47,10 +46,8 @@ std::uint64_t PlayerConsole::pauses() const {
 int endPlayer(int status) {
     if (WinmmWaveDevice::systemGivenUp()) {
         // A wave output stopped answering and was left as it was: the normal
-        // end would wait on it (inside wine it crashes), so the process ends
-        // here, its output written first.
-        std::fflush(nullptr);
-        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+        // end would wait on it, so the process ends here.
+        endProcessAtOnce(static_cast<unsigned>(status));
     }
     return status;
 }

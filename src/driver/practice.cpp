@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "driver/label_text.h"
+
 namespace quintora {
 
 namespace {
@@ -124,24 +126,6 @@ Result<std::vector<std::string>> takePracticeOptions(const std::vector<std::stri
     return rest;
 }
 
-std::vector<HeardMeasure> heardMeasures(const ScoreMap& map) {
-    std::vector<HeardMeasure> heard;
-    const std::vector<MapMeasure>& all = map.measures();
-    for (std::uint32_t p = 0; p < map.parts().size(); ++p) {
-        const MapPart& part = map.parts()[p];
-        for (const MapMeasure& measure : map.measuresOf(part)) {
-            HeardMeasure entry;
-            entry.number = static_cast<std::uint32_t>(heard.size() + 1);
-            entry.part = p;
-            entry.measure = static_cast<std::uint32_t>(&measure - all.data());
-            entry.start = map.startOf(part, measure);
-            entry.words = std::uint64_t{measure.ticks} * part.wordsPerTick;
-            heard.push_back(entry);
-        }
-    }
-    return heard;
-}
-
 std::vector<SlotSilence> voiceSilences(const ScoreMap& map, std::uint8_t voices) {
     std::vector<SlotSilence> silence;
     if ((voices & allVoices) == 0) {
@@ -184,7 +168,8 @@ Result<std::size_t> findMeasure(const ScoreMap& map, const std::vector<HeardMeas
     const std::string_view name = std::string_view(text).substr(labelPrefix.size());
     for (std::size_t i = fromIndex; i < heard.size(); ++i) {
         const MapMeasure& measure = map.measures()[heard[i].measure];
-        if (measure.label != noIndex && map.labelName(map.labels()[measure.label]) == name) {
+        if (measure.label != noIndex &&
+            labelText(map.labelName(map.labels()[measure.label])) == name) {
             return i;
         }
     }

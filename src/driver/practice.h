@@ -7,6 +7,7 @@
 
 #include "audio/result.h"
 #include "audio/voice_mixer.h"
+#include "compiler/measure_numbers.h"
 #include "compiler/score_map.h"
 
 namespace quintora {
@@ -41,18 +42,6 @@ struct PracticeOptionSet {
 Result<std::vector<std::string>> takePracticeOptions(const std::vector<std::string>& arguments,
                                                      const PracticeOptionSet& taken,
                                                      PracticeOptions& options);
-
-// One measure as it is heard: the song's measures in playing order, repeats
-// and replayed parts counted as they play.
-struct HeardMeasure {
-    std::uint32_t number = 0;   // 1, 2, ...
-    std::uint32_t part = 0;     // the hearing, in map.parts()
-    std::uint32_t measure = 0;  // in map.measures()
-    std::uint64_t start = 0;    // first word
-    std::uint64_t words = 0;
-};
-
-std::vector<HeardMeasure> heardMeasures(const ScoreMap& map);
 
 // The mixer's plan for `options`, and the measures it plays.
 struct PracticePlan {

@@ -3,26 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "audio/wave_device.h"
+#include "compiler/clock_text.h"
 
 namespace quintora {
 
 namespace {
-
-// "m:ss", or "h:mm:ss" when the song lasts an hour or more.
-std::string clockText(std::uint64_t words, bool withHours) {
-    const std::uint64_t seconds = words / WaveFormat{}.samplesPerSecond;
-    char text[32];
-    if (withHours) {
-        std::snprintf(
-            text, sizeof text, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
-            static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%llu:%02u", static_cast<unsigned long long>(seconds / 60),
-                      static_cast<unsigned>(seconds % 60));
-    }
-    return text;
-}
 
 std::string composeText(std::uint64_t heard, std::uint64_t total,
                         const std::vector<PartSpan>& parts, bool keysStop,
@@ -58,9 +43,8 @@ namespace {
 std::string composeText(std::uint64_t heard, std::uint64_t total,
                         const std::vector<PartSpan>& parts, bool keysStop,
                         const StatusRange* range) {
-    const bool withHours = total / WaveFormat{}.samplesPerSecond >= 3600;
-    std::string text =
-        clockText(std::min(heard, total), withHours) + " / " + clockText(total, withHours);
+    std::string text = clockText(std::min(heard, total), total, ClockUnit::Seconds) + " / " +
+                       clockText(total, total, ClockUnit::Seconds);
     const PartSpan* part = nullptr;
     for (const PartSpan& candidate : parts) {
         if (candidate.start <= heard || part == nullptr) {

@@ -148,7 +148,7 @@ void LanguageServer::respondError(const json& id, int code, std::string_view tex
     send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}});
 }
 
-void LanguageServer::receive(std::string_view body) {
+void LanguageServer::receive(std::string body) {
     if (exited_) {
         return;
     }
@@ -157,6 +157,7 @@ void LanguageServer::receive(std::string_view body) {
         return;
     }
     const json message = json::parse(body, nullptr, false);
+    std::string().swap(body);
     if (message.is_discarded()) {
         if (log_) {
             log_("a message that is no JSON: answered with a parse error");
@@ -168,13 +169,24 @@ void LanguageServer::receive(std::string_view body) {
 }
 
 void LanguageServer::dispatch(const json& message) {
-    const bool hasId = message.is_object() && message.contains("id");
+    if (!message.is_object()) {
+        // Nothing the server could answer by its id, so the answer has none;
+        // a batch (an array) is not taken, as the protocol sends none.
+        if (log_) {
+            log_("a message that is no JSON object: answered with Invalid Request");
+        }
+        respondError(nullptr, invalidRequest,
+                     message.is_array() ? "a message is one JSON object; batches are not taken"
+                                        : "a message is a JSON object");
+        return;
+    }
+    const bool hasId = message.contains("id");
     json id = hasId ? message["id"] : json(nullptr);
     if (hasId && !id.is_string() && !id.is_number_integer()) {
         respondError(nullptr, invalidRequest, "an id is a number or a string");
         return;
     }
-    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+    if (!message.contains("method") || !message["method"].is_string()) {
         // A response from the client (to nothing the server asked) is dropped.
         if (hasId && !message.contains("result") && !message.contains("error")) {
             respondError(id, invalidRequest, "no method");
@@ -293,14 +305,46 @@ json LanguageServer::exit(const json&) {
 json LanguageServer::didOpen(const json& params) {
     const json& document = member(params, "textDocument");
     const std::string uri = stringMember(document, "uri");
-    Document opened{stringMember(document, "text"), 0, {}};
+    std::string text = stringMember(document, "text");
+    std::int64_t version = 0;
     if (document.contains("version") && document["version"].is_number_integer()) {
-        opened.version = document["version"].get<std::int64_t>();
+        version = document["version"].get<std::int64_t>();
     }
-    documents_[uri] = std::move(opened);
-    publishDiagnostics(uri);
+    keep(uri, std::move(text), version);
     return nullptr;
 }
+
+namespace {
+
+// One of a change message's changes, read before any is applied: the whole
+// text, or a range and what replaces it.
+struct ContentChange {
+    bool whole = true;
+    LspPosition start;
+    LspPosition end;
+    std::string_view text;
+};
+
+ContentChange contentChangeOf(const json& change) {
+    if (!change.is_object()) {
+        throw RequestError{invalidParams, "no JSON object"};
+    }
+    const json& text = member(change, "text");
+    if (!text.is_string()) {
+        throw RequestError{invalidParams, "\"text\" is no string"};
+    }
+    ContentChange read;
+    read.text = text.get_ref<const std::string&>();
+    if (change.contains("range")) {
+        const json& range = change["range"];
+        read.whole = false;
+        read.start = positionOf(member(range, "start"));
+        read.end = positionOf(member(range, "end"));
+    }
+    return read;
+}
+
+}  // namespace
 
 // textDocument/didChange: {textDocument: {uri, version}, contentChanges: [{range?, text}]}
 json LanguageServer::didChange(const json& params) {
@@ -310,30 +354,49 @@ json LanguageServer::didChange(const json& params) {
     if (found == documents_.end()) {
         throw RequestError{invalidParams, "a change to a document that is not open: " + uri};
     }
-    Document& document = found->second;
     const json& changes = member(params, "contentChanges");
     if (!changes.is_array()) {
         throw RequestError{invalidParams, "\"contentChanges\" is no array"};
     }
+    // A message's changes apply all or none: every one is read before the
+    // first is applied, and they are applied to a copy of the text.
+    std::vector<ContentChange> read;
+    read.reserve(changes.size());
     for (const json& change : changes) {
-        std::string text = stringMember(change, "text");
-        if (!change.contains("range")) {
-            document.text = std::move(text);
+        try {
+            read.push_back(contentChangeOf(change));
+        } catch (const RequestError& error) {
+            throw RequestError{error.code,
+                               "change " + std::to_string(read.size() + 1) + ": " + error.message +
+                                   "; none of its " + std::to_string(changes.size()) +
+                                   " changes was applied, the server keeps the text before them "
+                                   "(reopen the document to send it whole)"};
+        }
+    }
+    // The last whole text, if any, replaces everything before it.
+    std::size_t base = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        base = read[i].whole ? i : base;
+    }
+    std::string text =
+        !read.empty() && read[base].whole ? std::string(read[base].text) : found->second.text;
+    for (std::size_t i = base; i < read.size(); ++i) {
+        if (read[i].whole) {
             continue;
         }
-        const json& range = change["range"];
-        const LineIndex lines(document.text);
-        std::size_t from = lines.offsetOf(positionOf(member(range, "start")), encoding_);
-        std::size_t to = lines.offsetOf(positionOf(member(range, "end")), encoding_);
+        const LineIndex lines(text);
+        std::size_t from = lines.offsetOf(read[i].start, encoding_);
+        std::size_t to = lines.offsetOf(read[i].end, encoding_);
         if (to < from) {
             std::swap(from, to);
         }
-        document.text.replace(from, to - from, text);
+        text.replace(from, to - from, read[i].text);
     }
+    std::int64_t version = found->second.version;
     if (identifier.contains("version") && identifier["version"].is_number_integer()) {
-        document.version = identifier["version"].get<std::int64_t>();
+        version = identifier["version"].get<std::int64_t>();
     }
-    publishDiagnostics(uri);
+    keep(uri, std::move(text), version);
     return nullptr;
 }
 
@@ -406,9 +469,10 @@ json LanguageServer::completion(const json& params) {
     const LineIndex lines(document.text);
     const std::size_t offset = lines.offsetOf(positionOf(member(params, "position")), encoding_);
     // The character just typed, if any, is the one completed: commands and
-    // degrees are one character.
-    const bool typed = offset > 0 && offset <= document.text.size() &&
-                       document.text[offset - 1] != ' ' && document.text[offset - 1] != '\n';
+    // degrees are one character. At a line's start there is none, whatever
+    // line break the index counted before it.
+    const bool typed =
+        lines.positionOf(offset, encoding_).character > 0 && document.text[offset - 1] != ' ';
     const std::size_t begin = typed ? offset - 1 : offset;
     const json range = rangeJson(lines, {begin, offset}, encoding_);
     json items = json::array();
@@ -543,9 +607,18 @@ void writePosition(JsonText& out, LspPosition position) {
 
 }  // namespace
 
-void LanguageServer::publishDiagnostics(const std::string& uri) {
-    Document& document = documents_.at(uri);
-    document.analysis = analyzeScore(document.text);
+void LanguageServer::keep(const std::string& uri, std::string text, std::int64_t version) {
+    // The analysis is made before anything is replaced: should it run out
+    // of memory, the document is still the text before and its analysis.
+    ScoreAnalysis analysis = analyzeScore(text, publishedWarnings);
+    Document& document = documents_[uri];
+    document.text = std::move(text);
+    document.analysis = std::move(analysis);
+    document.version = version;
+    publishDiagnostics(uri, document);
+}
+
+void LanguageServer::publishDiagnostics(const std::string& uri, const Document& document) {
     const ScoreAnalysis& analysis = document.analysis;
     const LineIndex lines(document.text);
     // Written straight as text: a long score may warn on every line, and a
@@ -593,6 +666,18 @@ void LanguageServer::publishDiagnostics(const std::string& uri) {
         out.raw("},\"severity\":");
         out.raw(found.severity == Severity::Error ? "1" : "2");
         out.raw(",\"source\":\"quintora\"}");
+    }
+    if (analysis.warningsLeftOut > 0) {
+        out.raw(first ? "{" : ",{");
+        out.key("message");
+        out.string(std::to_string(analysis.warningsLeftOut) +
+                   " more warnings from here on are not listed: only the first " +
+                   std::to_string(publishedWarnings) + " are");
+        out.raw(",\"range\":{\"end\":");
+        writePosition(out, lines.positionOf(analysis.firstLeftOut.end, encoding_));
+        out.raw(",\"start\":");
+        writePosition(out, lines.positionOf(analysis.firstLeftOut.begin, encoding_));
+        out.raw("},\"severity\":2,\"source\":\"quintora\"}");
     }
     out.raw("],");
     out.key("uri");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,8 +28,9 @@ public:
 
     explicit LanguageServer(Log log = {});
 
-    // One message body as the client framed it.
-    void receive(std::string_view body);
+    // One message body as the client framed it. It is let go once parsed:
+    // a document's text is in it, and then in the parsed message.
+    void receive(std::string body);
 
     // The bodies to send, in order, since the last call.
     std::vector<std::string> takeOutgoing();
@@ -42,6 +44,12 @@ public:
     int exitStatus() const { return shutdown_ ? 0 : 1; }
 
     PositionEncoding encoding() const { return encoding_; }
+
+    // The warnings published for a document at most, the first found; one
+    // more diagnostic says how many are left out. A long score may warn on
+    // every line: all of them made a message of hundreds of megabytes on
+    // every change, more than an editor can show or a person read.
+    static constexpr std::size_t publishedWarnings = 1000;
 
 private:
     using Handler = nlohmann::json (LanguageServer::*)(const nlohmann::json& params);
@@ -76,14 +84,17 @@ private:
     nlohmann::json formatting(const nlohmann::json& params);
     nlohmann::json rangeFormatting(const nlohmann::json& params);
 
-    // Analyses the document and publishes what was found.
-    void publishDiagnostics(const std::string& uri);
-
     struct Document {
         std::string text;
         std::int64_t version = 0;
         ScoreAnalysis analysis;  // of `text`, made when it last changed
     };
+
+    // Makes `text` the document's, with its analysis, and publishes what was
+    // found.
+    void keep(const std::string& uri, std::string text, std::int64_t version);
+
+    void publishDiagnostics(const std::string& uri, const Document& document);
 
     // The open document a request's params name.
     const Document& documentOf(const nlohmann::json& params) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,10 +15,12 @@ namespace quintora {
 std::string frameMessage(std::string_view body);
 
 enum class FrameKind {
-    Message,    // `body` holds one body
-    BadHeader,  // a header block without a usable Content-Length: skipped
-    TooLarge,   // a body longer than the limit: its bytes were read and dropped
-    End,        // the input ended (inside a message or between two)
+    Message,     // `body` holds one body
+    BadHeader,   // a header block without a usable Content-Length: skipped
+    TwoLengths,  // a header block with two Content-Lengths that differ: skipped
+    Overlong,    // a Content-Length larger than its body: the next header was found in it
+    TooLarge,    // a body longer than the limit: its bytes were read and dropped
+    End,         // the input ended (inside a message or between two)
 };
 
 struct Frame {
@@ -26,10 +29,19 @@ struct Frame {
 };
 
 // Reads framed messages from a source. Header lines end in CR LF (a bare LF
-// is taken too); headers other than Content-Length are ignored. After bytes
-// that are no header (a body shorter than its Content-Length said), the next
-// "Content-Length:" found in a line starts the next message, so one bad
-// frame costs that frame alone.
+// is taken too); headers other than Content-Length are ignored. A bad frame
+// costs that frame alone wherever the message after it starts with its
+// Content-Length header:
+// - After a header block with no usable length, and after a body shorter
+//   than its Content-Length said, the next "Content-Length:" header that
+//   ends a line starts the next message, even with bytes before it on its
+//   line.
+// - A body is no JSON when it holds a Content-Length header line (a JSON
+//   string holds no line break, and a header's name is no JSON outside
+//   one): where one ends inside a body, even in bytes that come after the
+//   length, the length was too large, and the next message starts there. So
+//   a length that reaches past the body is found out when the next message's
+//   header has come, not when the length is made up.
 class MessageReader {
 public:
     // Bodies longer than `maxBody` bytes are dropped.
@@ -43,7 +55,11 @@ private:
     // A header line without its line end; false at the end of the input.
     bool readLine(std::string& line);
     // At least one more byte in the buffer; false at the end of the input.
+    // What is before `pos_` is dropped first, so offsets into the buffer
+    // move down by `pos_`.
     bool fill();
+    // The body of `length` bytes at `pos_`, kept or (`keep` false) dropped.
+    Frame readBody(std::uint64_t length, bool keep);
 
     ByteSource& source_;
     std::size_t maxBody_;

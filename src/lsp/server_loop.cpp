@@ -1,5 +1,7 @@
 #include "lsp/server_loop.h"
 
+#include <utility>
+
 #include "lsp/message_framing.h"
 
 namespace quintora {
@@ -20,6 +22,17 @@ int runLanguageServer(LanguageServer& server, ByteSource& input, ByteSink& outpu
                     log("a message without a valid Content-Length header was skipped");
                 }
                 continue;
+            case FrameKind::TwoLengths:
+                if (log) {
+                    log("a message with two Content-Length headers that differ was skipped");
+                }
+                continue;
+            case FrameKind::Overlong:
+                if (log) {
+                    log("a message whose Content-Length is larger than its body was skipped: "
+                        "the next message's header came inside it");
+                }
+                continue;
             case FrameKind::TooLarge:
                 if (log) {
                     log("a message larger than 64 MiB was skipped");
@@ -28,7 +41,7 @@ int runLanguageServer(LanguageServer& server, ByteSource& input, ByteSink& outpu
             case FrameKind::Message:
                 break;
         }
-        server.receive(frame.body);
+        server.receive(std::move(frame.body));
         for (const std::string& body : server.takeOutgoing()) {
             if (!output.write(frameMessage(body))) {
                 if (log) {

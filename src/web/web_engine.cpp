@@ -29,6 +29,7 @@
 #include "driver/practice.h"
 #include "driver/process_console.h"
 #include "driver/run_program.h"
+#include "map_notes.h"
 #include "midi/midi_file.h"
 #include "record_layout.h"
 #include "score/compiled_score.h"
@@ -65,14 +66,25 @@ namespace {
     X(std::uint32_t, pitch)     \
     X(std::uint32_t, from)      \
     X(std::uint32_t, to)        \
-    X(std::uint32_t, measure)
+    X(std::uint32_t, measure)   \
+    X(std::uint32_t, indexLow)  \
+    X(std::uint32_t, indexHigh)
+
+// A list of note events (see the map's calls below): `found` is 0 when the
+// map asked for is no longer kept.
+#define QUINTORA_WEB_NOTE_LIST(X) \
+    X(std::uint32_t, found)       \
+    X(const WebNote*, items)      \
+    X(std::uint32_t, count)
 
 // What one run leaves for the caller. The fault, when the status is that of
 // a fault in the score: the code, the line and column of the message, the
 // true line and column (from 1) in the text, its description. The map of the
 // score (status 0): its length in words, the parts and measures as heard
 // (a replayed part or a repeated group is heard again, with the same text),
-// and every note event. Text places are byte offsets in the converted text.
+// and the map kept for reading its note events (`map`, 0 for none; see
+// quintoraMapNotes), their count, the lowest and highest pitch and the longest
+// event. Text places are byte offsets in the converted text.
 // The MIDI file (a MIDI run, status 0): its bytes, or when the song is too
 // long for one, why (else an empty text). The practice plan (a practice
 // run): the song's word the sound starts at, its length, the first and last
@@ -97,8 +109,12 @@ namespace {
     X(std::uint32_t, partCount)      \
     X(const WebMeasure*, measures)   \
     X(std::uint32_t, measureCount)   \
-    X(const WebNote*, notes)         \
-    X(std::uint32_t, noteCount)      \
+    X(std::uint32_t, map)            \
+    X(std::uint32_t, noteCountLow)   \
+    X(std::uint32_t, noteCountHigh)  \
+    X(std::uint32_t, lowPitch)       \
+    X(std::uint32_t, highPitch)      \
+    X(std::uint32_t, longestWords)   \
     X(const std::uint8_t*, midi)     \
     X(std::uint32_t, midiBytes)      \
     X(const char*, midiError)        \
@@ -125,6 +141,10 @@ struct WebNote {
     QUINTORA_WEB_NOTE(QUINTORA_WEB_FIELD)
 };
 
+struct WebNoteList {
+    QUINTORA_WEB_NOTE_LIST(QUINTORA_WEB_FIELD)
+};
+
 struct WebRun {
     QUINTORA_WEB_RUN(QUINTORA_WEB_FIELD)
 };
@@ -134,6 +154,7 @@ struct WebRun {
 static_assert(sizeof(WebPart) == 4 * (0 QUINTORA_WEB_PART(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebMeasure) == 4 * (0 QUINTORA_WEB_MEASURE(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebNote) == 4 * (0 QUINTORA_WEB_NOTE(QUINTORA_WEB_COUNT)));
+static_assert(sizeof(WebNoteList) == 4 * (0 QUINTORA_WEB_NOTE_LIST(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebRun) == 4 * (0 QUINTORA_WEB_RUN(QUINTORA_WEB_COUNT)));
 
 // How far a run goes: the check, or with the sound (kept, or dropped for the
@@ -148,12 +169,16 @@ std::string layoutJson() {
 #define QUINTORA_WEB_JSON_PART(type, name) QUINTORA_LAYOUT_FIELD(layout, WebPart, type, name)
 #define QUINTORA_WEB_JSON_MEASURE(type, name) QUINTORA_LAYOUT_FIELD(layout, WebMeasure, type, name)
 #define QUINTORA_WEB_JSON_NOTE(type, name) QUINTORA_LAYOUT_FIELD(layout, WebNote, type, name)
+#define QUINTORA_WEB_JSON_NOTE_LIST(type, name) \
+    QUINTORA_LAYOUT_FIELD(layout, WebNoteList, type, name)
 #define QUINTORA_WEB_JSON_RUN(type, name) QUINTORA_LAYOUT_FIELD(layout, WebRun, type, name)
     layout.record("run", sizeof(WebRun), [&] { QUINTORA_WEB_RUN(QUINTORA_WEB_JSON_RUN) });
     layout.record("part", sizeof(WebPart), [&] { QUINTORA_WEB_PART(QUINTORA_WEB_JSON_PART) });
     layout.record("measure", sizeof(WebMeasure),
                   [&] { QUINTORA_WEB_MEASURE(QUINTORA_WEB_JSON_MEASURE) });
     layout.record("note", sizeof(WebNote), [&] { QUINTORA_WEB_NOTE(QUINTORA_WEB_JSON_NOTE) });
+    layout.record("noteList", sizeof(WebNoteList),
+                  [&] { QUINTORA_WEB_NOTE_LIST(QUINTORA_WEB_JSON_NOTE_LIST) });
     std::string& json = layout.json();
     const auto code = [](ExitCode c) { return std::to_string(static_cast<int>(c)); };
     json += "\"exit\":{\"success\":" + code(ExitCode::Success) +
@@ -191,7 +216,6 @@ struct RunStore {
     std::string errorText;
     std::vector<WebPart> parts;
     std::vector<WebMeasure> measures;
-    std::vector<WebNote> notes;
     std::vector<std::uint8_t> midi;
     std::string midiError;
     std::string practiceError;
@@ -199,6 +223,26 @@ struct RunStore {
 };
 
 RunStore store;
+
+// The maps of the last few runs that compiled, for the roll (the page reads
+// the notes of the text it shows while later edits are checked), newest
+// last. Each is a few MB at most, whatever the song's length.
+constexpr std::size_t keptMapCount = 4;
+std::vector<std::pair<std::uint32_t, std::unique_ptr<MapNotes>>> keptMaps;
+std::uint32_t lastMapId = 0;
+
+const MapNotes* keptMap(std::uint32_t id) {
+    for (const auto& [kept, notes] : keptMaps) {
+        if (kept == id) {
+            return notes.get();
+        }
+    }
+    return nullptr;
+}
+
+// The last list of notes handed out; the next call replaces it.
+WebNoteList noteList;
+std::vector<WebNote> listedNotes;
 
 void setWords(std::uint32_t& low, std::uint32_t& high, std::uint64_t words) {
     low = static_cast<std::uint32_t>(words);
@@ -232,7 +276,24 @@ void keepMap(const ScoreMap& map) {
             store.measures.push_back(heard);
         }
     }
-    map.forEachNoteEvent([](const NoteEvent& event) {
+    auto kept = std::make_unique<MapNotes>(map);
+    setWords(store.run.noteCountLow, store.run.noteCountHigh, kept->eventCount());
+    store.run.lowPitch = kept->lowPitch();
+    store.run.highPitch = kept->highPitch();
+    store.run.longestWords = static_cast<std::uint32_t>(kept->longestWords());
+    if (keptMaps.size() == keptMapCount) {
+        keptMaps.erase(keptMaps.begin());
+    }
+    store.run.map = ++lastMapId;
+    keptMaps.emplace_back(lastMapId, std::move(kept));
+}
+
+// `events` as the list handed to JavaScript.
+const WebNoteList* listOf(const std::vector<MapNotes::Numbered>& events) {
+    listedNotes.clear();
+    listedNotes.reserve(events.size());
+    for (const MapNotes::Numbered& numbered : events) {
+        const NoteEvent& event = numbered.event;
         WebNote note;
         setWords(note.startLow, note.startHigh, event.start);
         note.words = event.words;
@@ -242,8 +303,24 @@ void keepMap(const ScoreMap& map) {
         note.from = offsetOf(event.text.from);
         note.to = offsetOf(event.text.to);
         note.measure = event.measure;
-        store.notes.push_back(note);
-    });
+        setWords(note.indexLow, note.indexHigh, numbered.index);
+        listedNotes.push_back(note);
+    }
+    noteList = WebNoteList{};
+    noteList.found = 1;
+    noteList.items = listedNotes.data();
+    noteList.count = static_cast<std::uint32_t>(listedNotes.size());
+    return &noteList;
+}
+
+const WebNoteList* notFound() {
+    listedNotes.clear();
+    noteList = WebNoteList{};
+    return &noteList;
+}
+
+std::uint64_t wordsOf(std::uint32_t low, std::uint32_t high) {
+    return (std::uint64_t{high} << 32) | low;
 }
 
 // The sound of the player's plan for `options`, once through: a loop is one
@@ -320,7 +397,11 @@ const WebRun* finishRun() {
         store.device.reset();
         store.parts.clear();
         store.measures.clear();
-        store.notes.clear();
+        if (run.map != 0) {
+            keptMaps.pop_back();  // the last one kept: this run's
+            run.map = 0;
+        }
+        run.noteCountLow = run.noteCountHigh = run.lowPitch = run.highPitch = run.longestWords = 0;
         store.midi.clear();
         store.midiError.clear();
         run.totalWordsLow = run.totalWordsHigh = 0;
@@ -344,8 +425,6 @@ const WebRun* finishRun() {
     run.partCount = static_cast<std::uint32_t>(store.parts.size());
     run.measures = store.measures.data();
     run.measureCount = static_cast<std::uint32_t>(store.measures.size());
-    run.notes = store.notes.data();
-    run.noteCount = static_cast<std::uint32_t>(store.notes.size());
     run.midi = store.midi.data();
     run.midiBytes = static_cast<std::uint32_t>(store.midi.size());
     run.midiError = store.midiError.c_str();
@@ -413,6 +492,37 @@ const char* quintoraLayout() {
 // Lets go of the last run's memory (its sound may be large).
 void quintoraRelease() {
     quintora::store = quintora::RunStore{};
+}
+
+// The note events of kept map `map` (a run's `map`) that sound somewhere in
+// words [from, to), in playing order, at most `limit` of them; each with its
+// number in playing order. Valid until the next call of these three.
+const quintora::WebNoteList* quintoraMapNotes(std::uint32_t map, std::uint32_t fromLow,
+                                              std::uint32_t fromHigh, std::uint32_t toLow,
+                                              std::uint32_t toHigh, std::uint32_t limit) {
+    using namespace quintora;
+    const MapNotes* notes = keptMap(map);
+    return notes == nullptr
+               ? notFound()
+               : listOf(notes->between(wordsOf(fromLow, fromHigh), wordsOf(toLow, toHigh), limit));
+}
+
+// Events `first` to `first + count` of kept map `map`, in playing order.
+const quintora::WebNoteList* quintoraMapNotesByIndex(std::uint32_t map, std::uint32_t firstLow,
+                                                     std::uint32_t firstHigh, std::uint32_t count) {
+    using namespace quintora;
+    const MapNotes* notes = keptMap(map);
+    return notes == nullptr ? notFound()
+                            : listOf(notes->byIndex(wordsOf(firstLow, firstHigh), count));
+}
+
+// The first hearing of each note of kept map `map` whose text touches bytes
+// [from, to], in playing order.
+const quintora::WebNoteList* quintoraMapNotesOfText(std::uint32_t map, std::uint32_t from,
+                                                    std::uint32_t to) {
+    using namespace quintora;
+    const MapNotes* notes = keptMap(map);
+    return notes == nullptr ? notFound() : listOf(notes->ofText(from, to));
 }
 
 // Memory for the score's bytes, from JavaScript.

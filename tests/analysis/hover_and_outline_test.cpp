@@ -49,7 +49,7 @@ TEST(HoverTest, OnANote) {
          29,
          30,
          {"**G4**", "eighth (24 ticks), 348 ms", "measure 2 (bar label `2`)",
-          "heard at 0:01.7 in part 2, and 1 more time (replayed)"}},
+          "heard at 0:01.7 in part 2, and 1 more time (replayed: measure 3)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
@@ -71,8 +71,8 @@ TEST(HoverTest, OnAReferenceAndElsewhere) {
     EXPECT_EQ(hover->range.begin, at(score, "R01"));
     EXPECT_EQ(hover->range.end, at(score, "R01") + 3);
     for (const std::string said :
-         {"**R01** replays part 01", "part 01: 0:01.3 to 0:02.0, 0.70 s, 48 ticks",
-          "this replay (part 3): 0:02.0 to 0:02.7, 0.70 s"}) {
+         {"**R01** replays part 01", "part 01: 0:01.4 to 0:02.1, 0.7 s, 48 ticks",
+          "this replay (part 3): 0:02.1 to 0:02.8, 0.7 s"}) {
         EXPECT_NE(hover->markdown.find(said), std::string::npos) << said << " in\n"
                                                                  << hover->markdown;
     }
@@ -89,19 +89,122 @@ TEST(OutlineTest, PartsWithTheirLabelsAndTimes) {
     const std::vector<OutlineEntry> outline = scoreOutline(analyzeScore(text), text);
     ASSERT_EQ(outline.size(), 3u);
     EXPECT_EQ(outline[0].name, "part 1");
-    EXPECT_EQ(outline[0].detail, "0:00.0 to 0:01.3, 1.39 s");
+    EXPECT_EQ(outline[0].detail, "0:00.0 to 0:01.4, 1.4 s");
     ASSERT_EQ(outline[0].children.size(), 1u);
-    // Read twice by the repeat group: one entry, both times.
+    // Read twice by the repeat group: one entry, both measures and times.
     EXPECT_EQ(outline[0].children[0].name, "M1");
-    EXPECT_EQ(outline[0].children[0].detail, "measure 1 at 0:00.0, 0:00.6");
+    EXPECT_EQ(outline[0].children[0].detail, "measure 1 at 0:00.0, 2 at 0:00.7");
     EXPECT_EQ(outline[0].children[0].range.begin, text.find("1 )"));
     EXPECT_EQ(outline[1].name, "P01");
     EXPECT_EQ(outline[1].selection.begin, text.find("P01"));
     EXPECT_EQ(outline[1].selection.end, text.find("P01") + 3);
     EXPECT_EQ(outline[1].children.at(0).name, "M2");
     EXPECT_EQ(outline[2].name, "R01 (replays part 2)");
-    EXPECT_EQ(outline[2].detail, "0:02.0 to 0:02.7, 0.70 s");
+    EXPECT_EQ(outline[2].detail, "0:02.1 to 0:02.8, 0.7 s");
     EXPECT_TRUE(scoreOutline(analyzeScore("Q 0 V6"), "Q 0 V6").empty());
+}
+
+// A hover and the outline number a measure as --from does, in playing order
+// (replays and repeat passes count again), with its written number beside it
+// where the two differ.
+TEST(HoverTest, MeasuresInPlayingOrderWithTheWrittenOne) {
+    struct Case {
+        std::string text;
+        std::string on;  // the token the pointer rests on
+        std::vector<std::string> says;
+        std::string saysNot;
+    };
+
+    const std::string replays = "P01 Q 0 M\nP02 Q 2 M\nR01\nR02\nP Q 4 M\n";
+    const std::vector<Case> cases = {
+        {replays, "4 M", {"; measure 5 (written measure 3)\n", "in part 5"}, "measure 3\n"},
+        {replays, "0 M", {"; measure 1\n", "and 1 more time (replayed: measure 3)"}, "written"},
+        {replays, "2 M", {"; measure 2\n", "(replayed: measure 4)"}, "written"},
+        // A repeat group compiles its measures again on each pass.
+        {"(Q 0 M Q 2 MB )1 Q 4 M", "4 M", {"; measure 5 (written measure 3)\n"}, ""},
+        {"(Q 0 M Q 2 MB )1 Q 4 M", "2 MB", {"; measure 2 (bar label `B`)\n"}, "written"},
+        {"Q 0 M Q 2 MB P01 Q 4 MC R01 Q 5 M",
+         "4 MC",
+         {"; measure 3 (bar label `C`)\n", "(replayed: measure 4)"},
+         "written"},
+        {"Q 0 M Q 2 MB P01 Q 4 MC R01 P Q 5 M", "5 M", {"; measure 5 (written measure 4)\n"}, ""},
+        {"P01 Q 0 M R01 R01 R01 R01 R01 R01",
+         "0 M",
+         {"and 6 more times (replayed: measures 2, 3, 4, 5, 6, ...)"},
+         ""},
+        // Written after a replay: no part plays it.
+        {"P01 Q 0 2 R01 4 5", "4 5", {"; written measure 2, never heard"}, "heard at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " at " + c.on);
+        const std::optional<HoverText> hover =
+            hoverAt(analyzeScore(c.text), c.text, at(c.text, c.on));
+        ASSERT_TRUE(hover);
+        for (const std::string& said : c.says) {
+            EXPECT_NE(hover->markdown.find(said), std::string::npos) << said << " in\n"
+                                                                     << hover->markdown;
+        }
+        if (!c.saysNot.empty()) {
+            EXPECT_EQ(hover->markdown.find(c.saysNot), std::string::npos) << hover->markdown;
+        }
+    }
+}
+
+TEST(OutlineTest, LabelsNameTheirMeasureInPlayingOrder) {
+    const std::string text = "P01 Q 0 MA\nP02 Q 2 MB\nR01\nR02\nP (Q 4 MC )1 Q 5 MD R01 Q 7 ME\n";
+    const std::vector<OutlineEntry> outline = scoreOutline(analyzeScore(text), text);
+    ASSERT_EQ(outline.size(), 6u);
+    ASSERT_EQ(outline[4].children.size(), 2u);
+    EXPECT_EQ(outline[0].children.at(0).detail, "measure 1 at 0:00.0");
+    EXPECT_EQ(outline[4].children[0].name, "MC");
+    EXPECT_EQ(outline[4].children[0].detail,
+              "measure 5 (written measure 3) at 0:02.8, 6 at 0:03.5");
+    EXPECT_EQ(outline[4].children[1].detail, "measure 7 (written measure 4) at 0:04.2");
+    ASSERT_EQ(outline[5].children.size(), 1u);
+    EXPECT_EQ(outline[5].children[0].name, "ME");
+    EXPECT_EQ(outline[5].children[0].detail, "written measure 5, never heard");
+}
+
+// Every time of a song of an hour or more shows its hours; a span's start,
+// end and length agree.
+TEST(ScoreTimeTest, OneClockWithHoursAndSpansThatAgree) {
+    std::string text = "=FE P01 W 0 MA\n";
+    for (int i = 0; i < 1000; ++i) {
+        text += "R01 ";
+    }
+    text += "\nP Q 2 MB\n";
+    const ScoreAnalysis analysis = analyzeScore(text);
+    // 1001 whole notes of 40704 words: measure 1002 starts at 3695.66 s.
+    const std::optional<HoverText> hover = hoverAt(analysis, text, at(text, "2 MB"));
+    ASSERT_TRUE(hover);
+    EXPECT_NE(hover->markdown.find("measure 1002 (written measure 2, bar label `B`)"),
+              std::string::npos)
+        << hover->markdown;
+    EXPECT_NE(hover->markdown.find("heard at 1:01:35.7 in part 1002"), std::string::npos)
+        << hover->markdown;
+    const std::vector<OutlineEntry> outline = scoreOutline(analysis, text);
+    ASSERT_EQ(outline.size(), 1003u);  // "=FE" is a part of its own, a silent one
+    EXPECT_EQ(outline[0].detail, "silent");
+    EXPECT_EQ(outline[1].detail, "0:00:00.0 to 0:00:03.7, 3.7 s");
+    EXPECT_EQ(outline[1002].children.at(0).detail, "measure 1002 (written measure 2) at 1:01:35.7");
+
+    struct Span {
+        std::uint64_t start;
+        std::uint64_t words;
+        std::uint64_t song;
+        std::string text;
+    };
+
+    const std::vector<Span> spans = {
+        {0, 7680, 7680, "0:00.0 to 0:00.7, 0.7 s"},    // 0.697 s
+        {441, 7056, 7680, "0:00.0 to 0:00.7, 0.7 s"},  // 0.04 s to 0.68 s: the length as shown
+        {11025 * 60 - 552, 551, 11025 * 60, "0:59.9 to 1:00.0, 0.1 s"},
+        {std::uint64_t{11025} * 568977, 3308, std::uint64_t{11025} * 568978,
+         "158:02:57.0 to 158:02:57.3, 0.3 s"},
+    };
+    for (const Span& span : spans) {
+        EXPECT_EQ(spanTime(span.start, span.words, span.song), span.text);
+    }
 }
 
 TEST(ScoreTimeTest, LengthNames) {
@@ -116,7 +219,6 @@ TEST(ScoreTimeTest, LengthNames) {
     for (const auto& [ticks, name] : cases) {
         EXPECT_EQ(lengthName(static_cast<std::uint64_t>(ticks)), name);
     }
-    EXPECT_EQ(clockTime(11025 * 75 + 5000), "1:15.4");
 }
 
 // The names of pitches, from the table the page's piano roll is held to as well.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,39 @@ TEST(ScoreAnalysisTest, AWarningInARepeatGroupIsToldOnce) {
     const ScoreAnalysis analysis = analyzeScore("Q (0 =A0 2 M )3");
     ASSERT_EQ(analysis.diagnostics.size(), 1u);
     EXPECT_EQ(analysis.diagnostics[0].code, 6);
+}
+
+// With a bound on the warnings kept: the first ones found, then how many
+// more there are and where the first of those is, each counted once however
+// often a repeat group reads it.
+TEST(ScoreAnalysisTest, WarningsPastTheBoundAreCountedNotKept) {
+    const std::vector<std::string> texts = {
+        "=A1\n=A1\n=A1\n=A1\n=A1\n",
+        "=A1\r\n=A1\r\n=A1\r\n=A1",
+        "Q (0 =A1 2 =A1 4 =A1 M )3 =A1",
+        "=A1 Q (0 =A1 2 =A1 M )3 (0 =A1 M )2",
+    };
+    for (const std::string& text : texts) {
+        const ScoreAnalysis all = analyzeScore(text);
+        ASSERT_GE(all.diagnostics.size(), 4u);
+        EXPECT_EQ(all.warningsLeftOut, 0u);
+        for (const std::size_t bound : {std::size_t{0}, std::size_t{1}, std::size_t{3},
+                                        all.diagnostics.size(), all.diagnostics.size() + 1}) {
+            SCOPED_TRACE(text + " kept " + std::to_string(bound));
+            const ScoreAnalysis bounded = analyzeScore(text, bound);
+            const std::size_t kept = std::min(bound, all.diagnostics.size());
+            ASSERT_EQ(bounded.diagnostics.size(), kept);
+            for (std::size_t i = 0; i < kept; ++i) {
+                EXPECT_EQ(bounded.diagnostics[i].code, all.diagnostics[i].code);
+                EXPECT_EQ(bounded.diagnostics[i].range.begin, all.diagnostics[i].range.begin);
+            }
+            EXPECT_EQ(bounded.warningsLeftOut, all.diagnostics.size() - kept);
+            if (kept < all.diagnostics.size()) {
+                EXPECT_EQ(bounded.firstLeftOut.begin, all.diagnostics[kept].range.begin);
+                EXPECT_EQ(bounded.firstLeftOut.end, all.diagnostics[kept].range.end);
+            }
+        }
+    }
 }
 
 TEST(ScoreAnalysisTest, OriginalOffsetUndoesTheConversion) {

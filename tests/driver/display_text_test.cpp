@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quintora {
@@ -46,6 +47,22 @@ TEST(DisplayText, UnitsAndTheirWidths) {
         EXPECT_EQ(unit.kind, c.kind);
         EXPECT_EQ(unit.length, c.length);
         EXPECT_EQ(unit.columns, c.columns);
+    }
+}
+
+TEST(DisplayText, WellFormedUtf8IsCharactersAndControlsThroughout) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"A \t\x1B", true},
+        {"\xC3\x84nde \xE6\x97\xA5\xF0\x9F\x8E\xB5", true},
+        {"\xC2\x9B", true},  // a C1 control is a character of UTF-8
+        {"\xC4nde", false},  // Ände in Latin-1 or Windows-1252
+        {"ok\xFF", false},
+        {"\xED\xA0\x80", false},
+        {"\xE2\x82", false},
+    };
+    for (const auto& [text, wellFormed] : cases) {
+        EXPECT_EQ(isWellFormedUtf8(text), wellFormed) << testing::PrintToString(text);
     }
 }
 

@@ -3,7 +3,10 @@
 #include "driver/practice.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "compiler/score_map_builder.h"
+#include "driver/follow_file.h"
 #include "driver/follow_stream.h"
 #include "driver/score_text.h"
 
@@ -200,6 +204,82 @@ TEST(FollowStream, WritesALinePerMeasureReachedOnEveryPass) {
     const std::string third = "{\"part\":2,\"measure\":3,\"label\":\"1\",\"seconds\":2.334";
     EXPECT_EQ(lines, second + ",\"pass\":1}\n" + third + ",\"pass\":1}\n" + second +
                          ",\"pass\":2}\n" + third + ",\"pass\":2}\n" + second + ",\"pass\":3}\n");
+}
+
+TEST(FollowStream, WritesAMeasuresLineOnlyOnceItsFirstWordIsHeard) {
+    const Compiled score(song);
+    Result<PracticePlan> plan = planPractice(score.map(), {.from = "2", .to = "3"});
+    ASSERT_TRUE(plan.ok());
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "quintora-follow-heard-test.jsonl";
+    // Measure 2 starts the plan, measure 3 two quarters into it.
+    const std::pair<std::uint64_t, std::size_t> cases[] = {
+        {0, 0}, {1, 1}, {2 * quarter, 1}, {2 * quarter + 1, 2}};
+    for (const auto& [heard, lines] : cases) {
+        {
+            Result<std::unique_ptr<FollowStream>> stream = FollowStream::open(
+                path.string(), score.map(), plan.value(), [heard = heard] { return heard; });
+            ASSERT_TRUE(stream.ok()) << stream.error().detail;
+            EXPECT_TRUE(stream.value()->finish().ok());
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), lines)
+            << heard << " words heard";
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(FollowStream, AWriteThatFailsEndsTheStreamAndIsSaid) {
+    const Compiled score(song);
+    Result<PracticePlan> plan = planPractice(score.map(), {});
+    ASSERT_TRUE(plan.ok());
+    Result<std::unique_ptr<FollowStream>> stream =
+        FollowStream::open("/dev/full", score.map(), plan.value(), [] { return 1; });
+    ASSERT_TRUE(stream.ok()) << stream.error().detail;
+    const Status finished = stream.value()->finish();
+    EXPECT_TRUE(stream.value()->failed());
+    ASSERT_FALSE(finished.ok());
+    EXPECT_EQ(finished.error().kind, ErrorKind::Device);
+    EXPECT_EQ(finished.error().detail,
+              "--follow /dev/full: cannot write there: No space left on device");
+}
+
+TEST(FollowStream, ANameThatCannotBeWrittenIsRefusedWithTheReason) {
+    const Compiled score(song);
+    Result<PracticePlan> plan = planPractice(score.map(), {});
+    ASSERT_TRUE(plan.ok());
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {folder + "/quintora-no-such-folder/f.jsonl", "No such file or directory"},
+        {folder, "Is a directory"},
+    };
+    for (const auto& [path, why] : cases) {
+        Result<std::unique_ptr<FollowStream>> stream =
+            FollowStream::open(path, score.map(), plan.value(), [] { return 0; });
+        ASSERT_FALSE(stream.ok()) << path;
+        EXPECT_EQ(stream.error().kind, ErrorKind::Usage);
+        EXPECT_EQ(stream.error().detail, "--follow " + path + ": cannot write there: " + why);
+    }
+}
+
+// The editor's case: the pipe's reader has gone. The write says so, on the
+// caller's own thread too, and no SIGPIPE ends the test.
+TEST(FollowFile, APipeWhoseReaderHasGoneFailsTheWriteWithoutASignal) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    FollowFile file;
+    ASSERT_TRUE(file.open("/dev/fd/" + std::to_string(ends[1])).ok());
+    ::close(ends[1]);
+    ASSERT_TRUE(file.write("{}\n").ok());
+    ::close(ends[0]);
+    const Status written = file.write("{}\n");
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().detail, "Broken pipe");
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "the signal was left pending";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -244,6 +245,101 @@ class Practice(unittest.TestCase):
                              "seconds": round(m[0] / WORDS_PER_SECOND, 3), "pass": 1}
                             for n, m in enumerate(measures, 1) if n >= 2 and m[1] > 0]
                 self.assertEqual(lines, expected)
+
+
+class FollowStream(unittest.TestCase):
+    """The follow stream where it can go wrong: over the score, into a
+    stream that fails, with labels in any bytes, on a device that refuses."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quintora-follow-")
+        self.song = os.path.join(self.dir, "song.qnt")
+        with open(os.path.join(ROOT, "examples", "twinkle.qnt"), "rb") as f:
+            self.text = f.read()
+        with open(self.song, "wb") as f:
+            f.write(self.text)
+
+    def tearDown(self):
+        subprocess.run(["rm", "-rf", self.dir], check=False)
+
+    def play(self, *args, env=None):
+        """Without a terminal, as an editor starts it."""
+        return subprocess.run([PLAYER, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=60, check=False, cwd=self.dir, start_new_session=True,
+                              env=env or dict(os.environ, QUINTORA_OUTPUT="null"))
+
+    def test_the_score_is_refused_as_the_follow_stream_under_any_name(self):
+        os.link(self.song, os.path.join(self.dir, "hard.qnt"))
+        os.symlink("song.qnt", os.path.join(self.dir, "link.qnt"))
+        for name in ("song.qnt", "./song.qnt", self.song, "hard.qnt", "link.qnt"):
+            with self.subTest(name=name):
+                done = self.play("--follow", name, "song.qnt")
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "quintora: --follow %s: it is the score "
+                                 "being played; name another file\n" % name)
+                self.assertTrue(done.stdout.endswith(b"\r\n\n\nexit(1)\n"), done.stdout)  # no echo
+                with open(self.song, "rb") as f:
+                    self.assertEqual(f.read(), self.text)
+
+    def test_a_stream_that_fails_stops_the_song_with_status_4_and_one_line(self):
+        fifo = os.path.join(self.dir, "editor")
+        os.mkfifo(fifo)
+
+        def gone_reader():
+            # Opens the pipe, which lets the player start, and goes.
+            os.close(os.open(fifo, os.O_RDONLY))
+
+        cases = [
+            ("a full disk", "/dev/full", [], None, "No space left on device"),
+            # Looped and without a terminal, nothing else would ever stop it.
+            ("a pipe whose reader has gone", fifo, ["--loop"], gone_reader, "Broken pipe"),
+        ]
+        for name, target, options, reader, why in cases:
+            with self.subTest(name):
+                if reader is not None:
+                    thread = threading.Thread(target=reader)
+                    thread.start()
+                done = self.play("--follow", target, *options, "song.qnt")
+                if reader is not None:
+                    thread.join()
+                self.assertEqual(done.returncode, 4, done.stderr)
+                self.assertEqual(done.stderr.decode(),
+                                 "quintora: --follow %s: cannot write there: %s\n" % (target, why))
+                self.assertTrue(done.stdout.endswith(b"\nexit(4)\n"), done.stdout)
+
+    def test_every_line_is_json_whatever_the_bytes_of_its_label(self):
+        labels = [
+            (b"\xe9t\xe9", "\ufffdt\ufffd"),  # saved in Latin-1: no UTF-8
+            ("Ände".encode(), "Ände"),
+            (b'say"\\', 'say"\\'),
+            (b"\x1b]0;title\x07", "\x1b]0;title\x07"),
+            (b"\xc2\x9b2J", "\x9b2J"),  # a C1 control: CSI
+            (b"\xed\xa0\x80", "\ufffd\ufffd\ufffd"),  # a surrogate is no UTF-8
+        ]
+        with open(self.song, "wb") as f:
+            f.write(b"Q 0 M" + b" 0 M".join(label for label, _ in labels) + b"\n")
+        follow = os.path.join(self.dir, "follow.jsonl")
+        done = self.play("--follow", follow, "song.qnt")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(follow, "rb") as f:
+            lines = [json.loads(line) for line in f.read().decode("utf-8").splitlines()]
+        self.assertEqual([line["label"] for line in lines], [text for _, text in labels])
+        done = self.play("--follow", follow, "--from", "label:Ände", "song.qnt")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(follow, encoding="utf-8") as f:
+            self.assertEqual(json.loads(f.readline())["measure"], 2)
+
+    def test_a_device_that_refuses_leaves_the_stream_without_a_line(self):
+        config = os.path.join(self.dir, "nocard.conf")
+        with open(config, "w", encoding="ascii") as f:
+            f.write("pcm.!default { type hw card 31 device 0 }\n")
+        env = dict(os.environ, ALSA_CONFIG_PATH=config)
+        env.pop("QUINTORA_OUTPUT", None)
+        follow = os.path.join(self.dir, "follow.jsonl")
+        done = self.play("--follow", follow, "song.qnt", env=env)
+        self.assertEqual(done.returncode, 4, done.stderr)
+        with open(follow, "rb") as f:
+            self.assertEqual(f.read(), b"")
 
 
 class Loop(unittest.TestCase):

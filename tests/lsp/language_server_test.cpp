@@ -71,7 +71,8 @@ public:
             {{"textDocument", {{"uri", uri}, {"version", version}}}, {"contentChanges", changes}}));
     }
 
-    LanguageServer server;
+    std::vector<std::string> logged;  // the lines for a person
+    LanguageServer server{[this](std::string_view line) { logged.emplace_back(line); }};
     json initializeResult;
     int id = 0;
     const std::string uri = "file:///tmp/song.qnt";
@@ -129,6 +130,56 @@ TEST(LanguageServerTest, DiagnosticOnOpenAndOnEveryChange) {
     EXPECT_EQ(closed[0]["params"]["diagnostics"], json::array());
 }
 
+// A change message whose later change is malformed, after earlier ones that
+// are not: none of them is applied, and every answer is still of the text
+// kept and its analysis.
+TEST(LanguageServerTest, AChangeMessageAppliesAllItsChangesOrNone) {
+    const std::string text = "P01 Q 0 2 M1\nQ 4 5 M2\nP02 Q 0 M\nQ 2 M\n";
+    const json start = {{"line", 0}, {"character", 0}};
+    const json whole = {{"text", "Q 0"}};
+    const std::vector<json> malformed = {
+        {{"range", {{"start", start}}}, {"text", "x"}},
+        {{"range", {{"end", start}}}, {"text", "x"}},
+        {{"range", {{"start", start}, {"end", {{"line", "one"}, {"character", 0}}}}},
+         {"text", "x"}},
+        {{"range", 3}, {"text", "x"}},
+        {{"range", range(0, 0, 0, 1)}},
+        {{"range", range(0, 0, 0, 1)}, {"text", 5}},
+        7,
+    };
+    for (const json& bad : malformed) {
+        SCOPED_TRACE(bad.dump());
+        Session session;
+        session.open(text);
+        const json document = {{"uri", session.uri}};
+        const auto answers = [&] {
+            return json::array({session.request("textDocument/documentSymbol",
+                                                {{"textDocument", document}})["result"],
+                                session.request("textDocument/foldingRange",
+                                                {{"textDocument", document}})["result"],
+                                session.request("textDocument/inlayHint",
+                                                {{"textDocument", document}})["result"]});
+        };
+        const json before = answers();
+        for (const json& first : {whole, json{{"range", range(0, 0, 9, 0)}, {"text", "Q 0"}}}) {
+            const std::vector<json> out = session.notify(
+                "textDocument/didChange", {{"textDocument", {{"uri", session.uri}, {"version", 2}}},
+                                           {"contentChanges", {first, bad}}});
+            EXPECT_TRUE(out.empty());  // nothing changed, nothing to publish
+            ASSERT_FALSE(session.logged.empty());
+            EXPECT_NE(session.logged.back().find("none of its 2 changes was applied"),
+                      std::string::npos)
+                << session.logged.back();
+            EXPECT_EQ(answers(), before);
+        }
+        // The text kept is the one before: a change to its second line lands
+        // there.
+        const json found = session.change({{{"range", range(1, 0, 1, 1)}, {"text", "q"}}}, 3);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]["range"], range(1, 0, 1, 1));
+    }
+}
+
 TEST(LanguageServerTest, PositionsCountTheEncodingChosen) {
     // "Ã©" is two bytes and one UTF-16 unit, "ð" four bytes and two units.
     const std::string text = "/ \xC3\xA9 \xF0\x9D\x84\x9E\nQ 0 / \xF0\x9D\x84\x9Ex";
@@ -171,7 +222,15 @@ TEST(LanguageServerTest, BadInputIsAnsweredAndTheServerGoesOn) {
         {"{", -32700},
         {"", -32700},
         {std::string(1000, '['), -32700},
-        {"[1,2]", 0},
+        // JSON that is no object: no request the server could answer by its
+        // id, so Invalid Request with the id null. A batch is not taken.
+        {"[1,2]", -32600},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"shutdown"}])", -32600},
+        {"[]", -32600},
+        {"42", -32600},
+        {"\"text\"", -32600},
+        {"null", -32600},
+        {"true", -32600},
         {R"({"jsonrpc":"2.0","id":7})", -32600},
         {R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})", -32600},
         {R"({"jsonrpc":"2.0","id":8,"method":"textDocument/rename","params":{}})", -32601},
@@ -192,6 +251,10 @@ TEST(LanguageServerTest, BadInputIsAnsweredAndTheServerGoesOn) {
         } else {
             ASSERT_EQ(out.size(), 1u);
             EXPECT_EQ(out[0]["error"]["code"], c.code);
+            EXPECT_TRUE(out[0].contains("id"));
+            if (c.body.empty() || c.body[0] != '{') {
+                EXPECT_TRUE(out[0]["id"].is_null());  // no id could be read
+            }
         }
     }
     // Positions past the end of the text, and negative ones, land at an end.
@@ -324,6 +387,36 @@ TEST(LanguageServerTest, TheEditorsHelpers) {
     EXPECT_EQ(hints[0]["position"], (json{{"line", 1}, {"character", 3}}));
 }
 
+// A completion replaces the character just typed, or is written at the
+// place: at a line's start there is none to replace, whatever ends the line
+// before.
+TEST(LanguageServerTest, CompletionKeepsTheLineBreakBeforeIt) {
+    struct Case {
+        const char* text;
+        int character;  // on line 1
+        json range;     // of every item's edit
+    };
+
+    const std::vector<Case> cases = {
+        {"Q 0 2\nQ 4", 0, range(1, 0, 1, 0)},   {"Q 0 2\r\nQ 4", 0, range(1, 0, 1, 0)},
+        {"Q 0 2\rQ 4", 0, range(1, 0, 1, 0)},   {"Q 0 2\rQ 4", 1, range(1, 0, 1, 1)},
+        {"Q 0 2\r\rQ 4", 0, range(1, 0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(json(c.text).dump() + " at 1:" + std::to_string(c.character));
+        Session session;
+        session.open(c.text);
+        const json items =
+            session.request("textDocument/completion",
+                            {{"textDocument", {{"uri", session.uri}}},
+                             {"position", {{"line", 1}, {"character", c.character}}}})["result"];
+        ASSERT_FALSE(items.empty());
+        for (const json& item : items) {
+            EXPECT_EQ(item["textEdit"]["range"], c.range) << item["label"];
+        }
+    }
+}
+
 TEST(LanguageServerTest, FormattingLinesUpTheVoicesInTheEncodingChosen) {
     // "\xC3\xA9" in the bar label is two bytes and one UTF-16 unit.
     const std::string text = "M\xC3\xA9 Q 0 V2 Q 1 M\nQ 0 2 4 5 V2 Q 1 M\n";
@@ -385,6 +478,43 @@ TEST(LanguageServerTest, PublishedDiagnosticsAreTheJsonLibrarysOwnBytes) {
     }
 }
 
+// A score that warns on every line: the first warnings are published, and
+// one diagnostic more at the first left out says how many follow.
+TEST(LanguageServerTest, PublishesTheFirstWarningsAndHowManyMore) {
+    const std::size_t most = LanguageServer::publishedWarnings;
+    for (const std::size_t lines : {most, most + 1, most + 5}) {
+        SCOPED_TRACE(lines);
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i) {
+            text += "=A1\n";  // an odd tempo
+        }
+        Session session;
+        session.server.receive(
+            json{{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didOpen"},
+                 {"params", {{"textDocument", {{"uri", session.uri}, {"text", text}}}}}}
+                .dump());
+        const std::vector<std::string> out = session.server.takeOutgoing();
+        ASSERT_EQ(out.size(), 1u);
+        const json message = json::parse(out[0]);
+        EXPECT_EQ(out[0], message.dump());  // the JSON library's own bytes
+        const json& found = message["params"]["diagnostics"];
+        ASSERT_EQ(found.size(), std::min(lines, most + 1));
+        for (std::size_t i = 0; i < std::min(lines, most); ++i) {
+            EXPECT_EQ(found[i]["code"], "W11");
+        }
+        if (lines > most) {
+            const json& more = found[most];
+            EXPECT_FALSE(more.contains("code"));
+            EXPECT_EQ(more["severity"], 2);
+            EXPECT_EQ(more["message"], std::to_string(lines - most) +
+                                           " more warnings from here on are not listed: only the "
+                                           "first 1000 are");
+            EXPECT_EQ(more["range"], range(static_cast<int>(most), 0, static_cast<int>(most), 3));
+        }
+    }
+}
+
 class VectorSink final : public ByteSink {
 public:
     bool write(std::string_view bytes) override {
@@ -417,9 +547,13 @@ TEST(LanguageServerTest, ExitStatusOfTheLoop) {
         {"", 1},
         {initialize + "Content-Length: 99\r\n\r\n{", 1},
         {initialize + shutdown + exit + initialize, 0},  // nothing read after exit
+        // A bad frame before "shutdown" costs that frame alone.
+        {initialize + "Content-Lenght: 9000\r\n\r\n" + std::string(9000, ' ') + shutdown + exit, 0},
+        {initialize + "Content-Length: 2\r\nContent-Length: 40\r\n\r\n{}" + shutdown + exit, 0},
+        {initialize + "Content-Length: 40\r\n\r\n{}" + shutdown + exit, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
+        SCOPED_TRACE(c.input.substr(0, 200));
         LanguageServer server;
         MemorySource input(c.input, 5);
         VectorSink output;

@@ -34,9 +34,9 @@ function rollState(page) {
       drawn: roll.drawn,
       selected: roll.selected,
       bar: roll.bar,
-      marked: [...roll.marked].sort((a, b) => a - b),
+      marked: roll.allNotes().flatMap((note, i) => (roll.isMarked(note) ? [i] : [])),
       loop: practice.loop,
-      notes: roll.score === null ? [] : roll.score.notes,
+      notes: roll.allNotes(),
       bars: roll.score === null ? [] : roll.score.bars,
     };
   });
@@ -47,7 +47,7 @@ function rollState(page) {
 function notePoint(page, i) {
   return page.evaluate((at) => {
     const { roll } = window.quintoraPage.page;
-    const r = roll.view.rect(roll.score.notes[at]);
+    const r = roll.view.rect(roll.allNotes()[at]);
     const box = roll.canvas.getBoundingClientRect();
     return { x: box.left + r.x + Math.min(r.w / 2, 4), y: box.top + r.y + r.h / 2 };
   }, i);
@@ -85,7 +85,7 @@ test('the roll draws the notes in view, each voice in its colour', async () => {
   const found = await page.evaluate(() => {
     const { roll } = window.quintoraPage.page;
     const ctx = roll.canvas.getContext('2d');
-    return roll.score.notes.slice(0, 5).map((note) => {
+    return roll.allNotes().slice(0, 5).map((note) => {
       const r = roll.view.rect(note);
       const k = roll.ratio;
       const at = (v) => Math.round(v * k);
@@ -231,7 +231,7 @@ test('while the sound runs the playhead moves and the notes heard light up', asy
       // The playhead's left pixel, in the bar numbers' strip.
       const x = Math.round(Math.round(roll.view.x(word)) * k - 1);
       const [r, g, b] = roll.canvas.getContext('2d').getImageData(x, 2 * k, 1, 1).data;
-      const sounding = roll.score.notes.filter((n) => n.start <= word && word < n.start + n.words).length;
+      const sounding = roll.allNotes().filter((n) => n.start <= word && word < n.start + n.words).length;
       return { word, lit: roll.lit, sounding, colour: [r, g, b] };
     });
   const first = await look();
@@ -338,7 +338,7 @@ test('bar numbers and labels stand apart; a drum\'s hits are seen', async () => 
     const ctx = roll.canvas.getContext('2d');
     const background = [...ctx.getImageData(roll.view.gutter * k + 2, roll.canvas.height - 2, 1, 1).data].join();
     // The columns of a drum hit's row that are drawn, from its start on.
-    const hits = roll.score.notes.filter((n) => n.pitch >= 73).map((n) => {
+    const hits = roll.allNotes().filter((n) => n.pitch >= 73).map((n) => {
       const r = roll.view.rect(n);
       let drawn = 0;
       for (let dx = 0; dx < 5; dx += 1) {
@@ -374,7 +374,7 @@ test('the notes being heard light up in their own voice\'s colour', async () => 
     const head = roll.view.x(roll.heardWord);
     const ctx = roll.canvas.getContext('2d');
     const word = roll.heardWord;
-    return roll.score.notes
+    return roll.allNotes()
       .filter((n) => n.start <= word && word < n.start + n.words)
       .map((n) => {
         const r = roll.view.rect(n);
@@ -409,8 +409,7 @@ test('at 200 % zoom each voice\'s note keeps its pattern', async () => {
       const k = roll.ratio;
       const ctx = roll.canvas.getContext('2d');
       const found = {};
-      for (const i of roll.score.notes.keys()) {
-        const n = roll.score.notes[i];
+      for (const n of roll.allNotes()) {
         const r = roll.view.rect(n);
         if (n.voice === 1 || found[n.voice] || r.x < roll.view.gutter || r.x + r.w > roll.view.width || r.w < 12) continue;
         const data = ctx.getImageData(Math.round(r.x * k), Math.round(r.y * k), Math.round(r.w * k), Math.round(r.h * k)).data;

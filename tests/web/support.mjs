@@ -35,6 +35,7 @@ const types = {
   '.mjs': 'text/javascript',
   '.css': 'text/css',
   '.png': 'image/png',
+  '.wasm': 'application/wasm',
 };
 
 // A static server for `dir` on 127.0.0.1 and a port the system picks;
@@ -245,4 +246,28 @@ export async function typeText(page, text) {
   await page.click('.cm-content');
   await page.keyboard.type(text);
   await settled(page);
+}
+
+// A long score for the page's speed: one busy part (sixteen measures of
+// sixteenth notes in five voices, 1,280 notes in 29.7 s at tempo 7F) played `times`
+// times in all; 1,464 times is 11:47 of sound and 1.9 million notes heard
+// from 9 KB of text.
+export function busyHours(times = 1464) {
+  const measures = Array.from({ length: 16 }, (_, m) => {
+    const voice = (v) => {
+      const notes = Array.from({ length: 16 }, (_, n) => String(((m + n * (v + 1)) % 8) - (v > 2 ? 7 : 0)).replace(/^(\d)/, '+$1'));
+      return `${v === 0 ? '' : `V${v + 1} `}S ${notes.join(' ')}`;
+    };
+    return `${[0, 1, 2, 3, 4].map(voice).join(' ')} M`;
+  });
+  const replays = [];
+  for (let i = 1; i < times; i += 16) replays.push('R01 '.repeat(Math.min(16, times - i)).trimEnd());
+  return `/ A busy part played ${times} times\n=7F YA V2YB V3YC V4YD V5YE\nP01\n${measures.join('\n')}\n${replays.join('\n')}\n`;
+}
+
+// A score of `count` warnings (W3: a voice's first note in a measure without
+// a length letter of its own), four a measure.
+export function manyWarnings(count = 8000) {
+  const lines = Array.from({ length: Math.ceil(count / 4) }, (_, i) => `Q ${i % 7} V2 -7 V3 -3 V4 +2 V5 +4 M`);
+  return `/ ${count} warnings\n${lines.join('\n')}\n`;
 }

@@ -1,8 +1,12 @@
 """The practice options under wine: the same arguments, in UTF-8 from the
 wide command line, give the same files and the same follow stream as on
-Linux, for names in any script."""
+Linux, for names in any script; the follow stream never over the score,
+its failures in Windows' reasons, and labels of a score saved in the ANSI
+code page."""
 
+import json
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -71,3 +75,66 @@ class PracticeOptions(unittest.TestCase):
                 windows = run("quintora", *args, EXAMPLE)
                 self.assertEqual(windows.returncode, 1)
                 self.assertEqual(windows.stderr.replace(b"\r\n", b"\n"), linux.stderr)
+
+    def test_the_score_is_refused_as_the_follow_stream_under_any_windows_name(self):
+        song = os.path.join(self.dir, "song.qnt")
+        shutil.copy(EXAMPLE, song)
+        with open(song, "rb") as f:
+            text = f.read()
+        full = windows_path(song)
+        for name in ("song.qnt", "SONG.QNT", ".\\song.qnt", "song.qnt.", full,
+                     full.replace("\\", "/")):
+            with self.subTest(name=name):
+                done = run("quintora", "--follow", name, "song.qnt", cwd=self.dir)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "quintora: --follow %s: it is the score "
+                                 "being played; name another file\r\n" % name)
+                self.assertEqual(self.read("song.qnt"), text)
+
+    def test_a_follow_stream_that_cannot_be_written_says_why(self):
+        os.mkdir(os.path.join(self.dir, "folder"))
+        cases = [
+            ("a missing folder", os.path.join(self.dir, "no", "f.jsonl"), 1,
+             "the folder does not exist"),
+            ("a folder", os.path.join(self.dir, "folder"), 1, "Is a directory"),
+            ("a full disk", "/dev/full", 4, "the disk is full"),
+        ]
+        # A folder that cannot be written, even by root: a file system mounted
+        # read-only, where mounting one is allowed.
+        read_only = os.path.join(self.dir, "read-only")
+        os.mkdir(read_only)
+        mounted = shutil.which("mount") is not None and subprocess.run(
+            ["mount", "-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", read_only],
+            stdin=subprocess.DEVNULL, capture_output=True, check=False).returncode == 0
+        if mounted:
+            cases.append(("a read-only folder", os.path.join(read_only, "f.jsonl"), 1,
+                          "access is denied"))
+        try:
+            for name, target, status, why in cases:
+                with self.subTest(name):
+                    target = windows_path(target)
+                    done = run("quintora", "--follow", target, EXAMPLE)
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    self.assertEqual(done.stderr.decode(), "quintora: --follow %s: cannot write "
+                                     "there: %s\r\n" % (target, why))
+        finally:
+            if mounted:
+                subprocess.run(["umount", read_only], stdin=subprocess.DEVNULL,
+                               capture_output=True, check=False)
+
+    def test_labels_saved_in_the_ansi_code_page_are_read_in_it(self):
+        song = os.path.join(self.dir, "ansi.qnt")
+        with open(song, "wb") as f:
+            f.write("Q 0 MÄnde 0 Mété 0 M\r\n".encode("cp1252"))
+        follow = os.path.join(self.dir, "ansi.jsonl")
+        done = run("quintora", "--follow", windows_path(follow), "--from", "label:été",
+                   windows_path(song))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(follow, encoding="utf-8") as f:
+            lines = [json.loads(line) for line in f]
+        self.assertEqual([(line["measure"], line["label"]) for line in lines],
+                         [(2, "été"), (3, None)])
+        done = run("quintora", "--follow", windows_path(follow), windows_path(song))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(follow, encoding="utf-8") as f:
+            self.assertEqual(json.loads(f.readline())["label"], "Ände")

@@ -152,15 +152,7 @@ class StalledServer(unittest.TestCase):
         ]
         for name, how, into_the_song in cases:
             with self.subTest(name):
-                # Wine itself dies of a POSIX signal now and then while it
-                # ends a process whose audio threads are stuck (a status
-                # below 0, which no Windows program gives): made once more.
-                for attempt in range(2):
-                    child, stdout, stderr, waited = self.play_until_given_up(how, into_the_song)
-                    if child.returncode >= 0 or attempt == 1:
-                        break
-                    print("\n  (wine itself died of signal %d: once more)" % -child.returncode,
-                          flush=True)
+                child, stdout, stderr, waited = self.play_until_given_up(how, into_the_song)
                 lines = stderr.decode("ascii", "replace").splitlines()
                 self.assertEqual(child.returncode, 4, (stdout, stderr))
                 self.assertIn(b"exit(4)", stdout)
@@ -211,30 +203,21 @@ class StalledServer(unittest.TestCase):
               % (1000 * (run.ended - typed)), flush=True)
 
     def test_ctrl_c_while_the_server_is_stalled_ends_it_at_once(self):
-        # Wine turns SIGINT into the console's CTRL_C_EVENT. Often (in about
-        # two runs of five here) wine itself dies of SIGSEGV while it ends the
-        # process, with nothing on standard error (a status below 0, which no
-        # Windows program gives): such a run says nothing of the player and is
-        # made again, up to six runs in all.
-        attempts = 6
-        for attempt in range(attempts):
-            env = self.start_server()
-            child = subprocess.Popen(self.command(self.song), env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            self.children.append(child)
-            self.stall_into_the_song(signal.SIGSTOP)
-            time.sleep(1)
-            child.send_signal(signal.SIGINT)
-            interrupted = time.monotonic()
-            try:
-                child.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.fail("the player still runs 20 s after Ctrl-C")
-            ended = time.monotonic()
-            child.communicate()  # wine's own processes may hold the pipes a while longer
-            if child.returncode >= 0 or attempt == attempts - 1:
-                break
-            print("\n  (wine itself died of signal %d: once more)" % -child.returncode, flush=True)
+        # Wine turns SIGINT into the console's CTRL_C_EVENT.
+        env = self.start_server()
+        child = subprocess.Popen(self.command(self.song), env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.children.append(child)
+        self.stall_into_the_song(signal.SIGSTOP)
+        time.sleep(1)
+        child.send_signal(signal.SIGINT)
+        interrupted = time.monotonic()
+        try:
+            child.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.fail("the player still runs 20 s after Ctrl-C")
+        ended = time.monotonic()
+        child.communicate()  # wine's own processes may hold the pipes a while longer
         self.assertEqual(child.returncode, STATUS_CONTROL_C_EXIT)
         self.assertLess(ended - interrupted, ENDS_WITHIN)
         print("\n  Ctrl-C while the server is stalled: ended %.0f ms after it"

@@ -1,9 +1,10 @@
 // The help panel: the page's keys, what the editor shows, and the language
-// reference (docs/language.md, made into HTML when the page is bundled: no
-// network). Opened by its button, by ? where no text is typed and by F1
+// reference (docs/language.md, made into HTML when the page is bundled, in
+// reference.js beside the page: loaded when the help first opens, and kept
+// by the offline cache). Opened by its button, by ? where no text is typed and by F1
 // anywhere; Esc or Close closes it (a modal dialog: the focus stays inside
 // while it is open and goes back where it was).
-import reference from 'quintora:reference';
+import { scriptValue } from './quintora.js';
 import { opensHelp, pageKeys } from './help_text.js';
 import { keys as rollKeys } from './piano_roll.js';
 
@@ -89,8 +90,16 @@ export class HelpPanel {
     this.body.append(list);
     const text = doc.createElement('div');
     text.className = 'help-reference';
-    text.innerHTML = reference; // made from the project's own docs/language.md at build time
+    text.textContent = 'The language reference is on its way…';
     this.body.append(text);
+    this.reference = scriptValue('reference.js', 'quintoraReference').then(
+      (html) => {
+        text.innerHTML = html; // made from the project's own docs/language.md at build time
+      },
+      () => {
+        text.textContent = 'The language reference could not be loaded: it comes with the page once it is online.';
+      },
+    );
   }
 
   open() {

@@ -60,11 +60,21 @@ export function editorSnippet(insert) {
   return insert.replace(/\$(\d)/g, '${$1}');
 }
 
-// The line (from 1) of `pos` in `text`.
-export function lineOf(text, pos) {
-  let line = 1;
-  for (let i = text.indexOf('\n'); i !== -1 && i < pos; i = text.indexOf('\n', i + 1)) line += 1;
-  return line;
+// The line (from 1) of each position of `text`, as a function: the line
+// breaks are found once, for texts with thousands of findings.
+export function lineCounter(text) {
+  const breaks = [];
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) breaks.push(i);
+  return (pos) => {
+    let low = 0;
+    let high = breaks.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (breaks[mid] < pos) low = mid + 1;
+      else high = mid;
+    }
+    return low + 1;
+  };
 }
 
 // The page's keys, as the help panel lists them: [keys, what they do].

@@ -45,8 +45,10 @@ export class Page {
     this.origin = new TextOrigin();
     this.links = new LinkOpener(this);
     this.checked = null; // the last check: { text, result }
+    this.compiled = null; // the last check that compiled: { text, result }
     this.rendered = null; // the last render: { text, result }
     this.checkSerial = 0;
+    this.checkQueued = false;
     this.playing = null; // { result, text, ranges, shown } while the sound runs
     this.statusTimer = null;
     this.fragmentTimer = null;
@@ -107,8 +109,24 @@ export class Page {
     this.$('download-midi').disabled = result.error !== null;
   }
 
-  // Compiles the text at once; a later edit overtakes an earlier check.
-  async recheck() {
+  // Checks the text once the keys already typed have reached the editor:
+  // keys typed while a check runs make one check of the text they leave
+  // (the latest text wins), and a later edit overtakes an earlier check.
+  recheck() {
+    if (this.checkQueued) return;
+    this.checkQueued = true;
+    setTimeout(() => {
+      this.checkQueued = false;
+      this.checkNow();
+    }, 0);
+  }
+
+  // The player's check of `text`, for whoever needs its map again.
+  checkText(text) {
+    return check(bytesOf(text));
+  }
+
+  async checkNow() {
     const text = this.currentText();
     const serial = ++this.checkSerial;
     const bytes = bytesOf(text);
@@ -118,6 +136,7 @@ export class Page {
     if (serial !== this.checkSerial) return;
     if (result.error !== null) result.error.hint = errorHint(findings);
     this.checked = { text, result };
+    if (result.status === 0) this.compiled = this.checked;
     this.showChecked(result);
     showFindings(this.view, this.$('findings'), text, findings);
     this.roll.show(text, result);
@@ -168,11 +187,31 @@ export class Page {
     scroller.scrollTop = top <= last ? top : view.lineBlockAtHeight(last - offset).top + offset;
   }
 
+  // Whether the text as it is has a fault, as its check found.
+  faulty() {
+    return this.settled() && this.checked.result.error !== null;
+  }
+
+  // A run of `text` refused: its fault as the check showed it, hint and all,
+  // when the check is of that text; else what the run says.
+  showRefused(result, text) {
+    const checked = this.checked !== null && this.checked.text === text && this.checked.result.error !== null;
+    this.showChecked(checked ? this.checked.result : result);
+  }
+
   // Plays the song, from the cursor's measure or from measure `fromMeasure`
   // (a number in playing order), with the practice's loop, solo and mute:
   // those through the player's own plan, which mixes only what is heard.
-  async play(fromCursor, fromMeasure = null) {
-    const text = this.currentText();
+  // A change of the practice while the sound runs (`practiceChange`) plays
+  // the last text that compiled when the text has a fault meanwhile.
+  async play(fromCursor, fromMeasure = null, practiceChange = false) {
+    let text = this.currentText();
+    if (this.faulty()) {
+      // The fault and its hint stay in the message; Play waits for the mend.
+      if (!practiceChange || this.compiled === null) return;
+      text = this.compiled.text;
+      this.showNotice('Solo, mute and the loop apply to the last text that compiled, until the fault is mended.');
+    }
     let measure = fromMeasure;
     if (fromCursor && measure === null) {
       const measures = this.settled() ? this.checked.result.measures : (await check(bytesOf(text))).measures;
@@ -185,17 +224,18 @@ export class Page {
       return;
     }
     if (result.status !== 0) {
-      this.showChecked(result);
+      this.showRefused(result, text);
       return;
     }
     const ranges = measureRanges(text, result.measures);
     const plan = options === null ? null : result.plan;
     const from = plan !== null ? plan.from : fromCursor ? startWordAt(ranges, this.view.state.selection.main.head) : 0;
     this.playing = { result, text, ranges, shown: null };
+    this.roll.pin(text, result);
     this.$('stop').disabled = false;
     this.doc.body.dataset.playing = 'yes';
-    const total = clock(result.totalWords, sampleRate);
-    this.announcer.say(`Playing from ${clock(from, sampleRate)} of ${total}`);
+    const total = result.totalWords;
+    this.announcer.say(`Playing from ${clock(from, sampleRate, total)} of ${clock(total, sampleRate)}`);
     const range = plan === null ? {} : { firstWord: plan.from, loop: plan.loop };
     await this.player.start(result.pcm, from, () => this.stop(true), range);
     clearInterval(this.statusTimer);
@@ -214,9 +254,11 @@ export class Page {
       this.statusTimer = null;
     }
     if (this.playing !== null) {
-      this.announcer.say(finished ? 'Finished' : `Stopped at ${clock(heardWords, sampleRate)}`);
+      const total = this.playing.result.totalWords;
+      this.announcer.say(finished ? 'Finished' : `Stopped at ${clock(heardWords, sampleRate, total)}`);
       this.playing = null;
       this.view.dispatch({ effects: setPlaying.of(null) });
+      this.roll.unpin();
     }
     this.$('stop').disabled = true;
     this.doc.body.dataset.playing = 'no';
@@ -232,9 +274,10 @@ export class Page {
   }
 
   async download() {
-    const result = await this.renderText(this.currentText());
+    const text = this.currentText();
+    const result = await this.renderText(text);
     if (result.status !== 0) {
-      this.showChecked(result);
+      this.showRefused(result, text);
       return;
     }
     saveFile(wavFile(result.pcm), `${this.downloadName()}.wav`, 'audio/wav');
@@ -242,9 +285,10 @@ export class Page {
 
   // The MIDI file of the text, from the map of one compilation (no sound).
   async downloadMidi() {
-    const result = await midiFile(bytesOf(this.currentText()));
+    const text = this.currentText();
+    const result = await midiFile(bytesOf(text));
     if (result.status !== 0) {
-      this.showChecked(result);
+      this.showRefused(result, text);
       return;
     }
     if (result.midiError !== null) {
@@ -423,8 +467,10 @@ export class Page {
         this.openFile(file);
       }
     });
+    // Esc closes the innermost thing open (the offers, the hover at the
+    // cursor, the help: each takes the key itself); only else does it stop.
     this.doc.addEventListener('keydown', (event) => {
-      if (event.key === 'Escape') this.stop();
+      if (event.key === 'Escape' && !event.defaultPrevented && !this.help.isOpen()) this.stop();
     });
     // The audio context takes tens of milliseconds to make: it is made at the
     // person's first key or click, so that Play does not wait for it.

@@ -12,16 +12,19 @@ import { EditorView } from '@codemirror/view';
 import {
   barAt,
   firstNoteOf,
+  listSource,
   moveNote,
   noteAtPoint,
+  noteOf,
   notesBetween,
   notesOfText,
   rollScore,
   RollView,
+  sameText,
 } from './roll_model.js';
+import { mapNotes, mapNotesByIndex, mapNotesOfText, noteLabels } from './quintora.js';
 import { measureNumberAt, measuresOfSelection, voiceCount } from './practice.js';
 import { noteName } from './note_name.js';
-import { noteLabels } from './quintora.js';
 import { bytesOf } from './positions.js';
 
 // A colour-blind reader tells the voices by pattern and number too; the
@@ -49,7 +52,6 @@ export const keys = [
   ['Shift+1 to 5', 'mute the voice (again: not)'],
   ['+ −', 'zoom in or out'],
 ];
-
 
 // The roll's own colours, from the style sheet's custom properties (they
 // follow the light or dark scheme); the voices' colours stay the same in both.
@@ -111,6 +113,20 @@ function makePattern(doc, { color, pattern }) {
   return tile;
 }
 
+// The notes of a run's score map, read from the engine a stretch at a time.
+function mapSource(map) {
+  if (map === null) return listSource([]);
+  return {
+    count: map.noteCount,
+    low: map.lowPitch,
+    high: map.highPitch,
+    longest: map.longestWords,
+    between: (from, to) => mapNotes(map, from, to),
+    byIndex: (first, count) => mapNotesByIndex(map, first, count),
+    ofText: (from, to) => mapNotesOfText(map, from, to),
+  };
+}
+
 export class PianoRoll {
   // The roll in the page's #roll section; `page` lends its editor (view),
   // its last check, what plays (playing, player), play(), stop() and the
@@ -124,7 +140,10 @@ export class PianoRoll {
     this.zoomed = false; // the person chose the zoom
     this.selected = -1; // the chosen note
     this.bar = 0; // the chosen measure
-    this.marked = new Set(); // the notes of the editor's cursor
+    this.marked = []; // the notes of the editor's cursor, the first hearing of each
+    this.latest = null; // the last check shown or waiting: { text, result }
+    this.pinned = false; // the roll shows what plays
+    this.rereading = false;
     this.drag = null;
     this.dragRange = null;
     this.following = false;
@@ -168,7 +187,7 @@ export class PianoRoll {
       type: 'button',
       id: 'roll-loop-selection',
       textContent: '⟲ Loop selection',
-      title: 'Loop the measures of the text selected, or of the roll\'s chosen note (L in the roll)',
+      title: 'Loop the measures of the text selected, or the cursor\'s measure (L in the roll: the chosen one)',
     });
     this.clearButton = el('button', {
       type: 'button',
@@ -243,8 +262,28 @@ export class PianoRoll {
 
   // ---- The score.
 
-  // The last check of `text`: its notes when it compiled, else none.
+  // The last check of `text`: its notes when it compiled, else none. While
+  // the sound runs the roll keeps showing what plays (pin), and shows the
+  // check once that is over.
   show(text, result) {
+    this.latest = { text, result };
+    if (!this.pinned) this.display(text, result);
+  }
+
+  // While the sound of `text` runs (`result` a run of it), the roll shows it.
+  pin(text, result) {
+    this.pinned = true;
+    if (this.text !== text || this.score === null) this.display(text, result);
+  }
+
+  // The sound is over: the roll shows the last check again.
+  unpin() {
+    this.pinned = false;
+    const latest = this.latest;
+    if (latest !== null && (latest.text !== this.text || latest.result.status !== 0)) this.display(latest.text, latest.result);
+  }
+
+  display(text, result) {
     if (result.status !== 0) {
       this.score = null;
       this.text = null;
@@ -252,7 +291,7 @@ export class PianoRoll {
       return;
     }
     const before = this.score;
-    this.score = rollScore(text, result);
+    this.score = rollScore(text, result, mapSource(result.map));
     this.text = text;
     const { score, view } = this;
     // A row of room, and at least an octave and a half.
@@ -262,7 +301,7 @@ export class PianoRoll {
     view.high = Math.ceil(middle + half);
     if (!this.zoomed || before === null) this.fitZoom();
     if (view.start > score.totalWords) view.start = 0;
-    if (this.selected >= score.notes.length) this.selected = -1;
+    if (this.selected >= score.count) this.selected = -1;
     if (this.bar > score.bars.length) this.bar = 0;
     this.page.practice.fit(score.bars.length);
     this.markCursor();
@@ -283,15 +322,44 @@ export class PianoRoll {
   }
 
   markCursor() {
-    this.marked = new Set();
+    this.marked = [];
     if (this.current()) {
       const { from, to } = this.page.view.state.selection.main;
-      this.marked = new Set(notesOfText(this.score, from, to));
+      this.marked = notesOfText(this.score, from, to).map((i) => noteOf(this.score, i));
       // The roll shows the cursor's first note, unless it follows the sound.
-      const first = [...this.marked][0];
-      if (first !== undefined && !this.following) this.reveal(this.score.notes[first].start);
+      const first = this.marked[0];
+      if (first !== undefined && !this.following) this.reveal(first.start);
     }
     this.draw();
+  }
+
+  // Every note of the score, in playing order (for the tests: a long song
+  // has millions, and the roll itself reads only those it draws).
+  allNotes() {
+    if (this.score === null) return [];
+    return Array.from({ length: this.score.count }, (_, i) => noteOf(this.score, i));
+  }
+
+  // Whether `note` is one the editor's cursor marks (any hearing of it).
+  isMarked(note) {
+    return this.marked.some((m) => sameText(m, note));
+  }
+
+  // The map the score reads its notes from is gone (the engine let a long
+  // sound's memory go): the text is checked again and read from the new one.
+  async reread() {
+    const { score, text } = this;
+    if (this.rereading || score === null || !score.gone) return;
+    this.rereading = true;
+    try {
+      const result = await this.page.checkText(text);
+      if (this.score === score && result.status === 0) {
+        this.zoomed = true; // the view stays as it is
+        this.display(text, result);
+      }
+    } finally {
+      this.rereading = false;
+    }
   }
 
   inView(word) {
@@ -362,7 +430,7 @@ export class PianoRoll {
     // with a halo of it, so the voices stay apart while they sound.
     const lit = notesBetween(score, heard, heard + 1);
     for (const i of lit) {
-      const note = score.notes[i];
+      const note = noteOf(score, i);
       const r = this.noteRect(note);
       const { color } = voiceStyles[note.voice - 1];
       ctx.shadowColor = color;
@@ -411,8 +479,8 @@ export class PianoRoll {
     const rowH = view.rowHeight;
     ctx.font = '10px system-ui, sans-serif';
     ctx.textBaseline = 'middle';
-    const used = new Set();
-    for (const i of notesBetween(score, view.start, end)) used.add(score.notes[i].pitch);
+    const visible = notesBetween(score, view.start, end);
+    const used = new Set(visible.map((i) => noteOf(score, i).pitch));
     let lastNameY = -Infinity;
     const name = (p, y) => {
       if (y - lastNameY < 10) return;
@@ -501,7 +569,6 @@ export class PianoRoll {
       }
     }
     // The notes in view.
-    const visible = notesBetween(score, view.start, end);
     ctx.save();
     ctx.beginPath();
     ctx.rect(view.gutter, view.header, view.width - view.gutter, view.height - view.header);
@@ -519,13 +586,13 @@ export class PianoRoll {
     const tile = Math.max(4, Math.min(8, rowH + 1)) / 8;
     for (const pattern of this.patterns) pattern.setTransform(new DOMMatrix([tile, 0, 0, tile, 0, 0]));
     for (const i of visible) {
-      const note = score.notes[i];
+      const note = noteOf(score, i);
       const r = this.noteRect(note);
       const v = note.voice - 1;
       fills[v].rect(r.x, r.y + 0.5, r.w, r.h - 1);
       if (outlined && r.w > 3) outlines[v].rect(r.x + 0.5, r.y + 1, r.w - 1, r.h - 2);
       if (r.w >= 10) labels.push([note.voice, r]);
-      if (this.marked.has(i)) marked.push(r);
+      if (this.isMarked(note)) marked.push(r);
     }
     ctx.lineWidth = 1;
     voiceStyles.forEach((style, v) => {
@@ -549,8 +616,9 @@ export class PianoRoll {
     for (const r of marked) ctx.strokeRect(r.x - 1, r.y - 0.5, r.w + 2, r.h + 1);
     ctx.globalAlpha = 1;
     // The chosen note, when the roll has the focus.
-    if (this.selected >= 0 && this.selected < score.notes.length) {
-      const r = this.noteRect(score.notes[this.selected]);
+    const chosen = noteOf(score, this.selected);
+    if (chosen !== null) {
+      const r = this.noteRect(chosen);
       ctx.strokeStyle = this.doc.activeElement === this.canvas ? theme.focus : theme.bar;
       ctx.lineWidth = 2;
       ctx.setLineDash([3, 2]);
@@ -560,6 +628,7 @@ export class PianoRoll {
     ctx.restore();
     this.drawn = visible.length;
     this.canvas.dataset.drawn = String(visible.length);
+    if (score.gone) this.reread();
   }
 
   // A note's rectangle as drawn: a fixed pitch (a drum hit) at least
@@ -590,8 +659,9 @@ export class PianoRoll {
 
   choose(i, { tell = true } = {}) {
     if (this.score === null || i < 0) return;
+    const note = noteOf(this.score, i);
+    if (note === null) return;
     this.selected = i;
-    const note = this.score.notes[i];
     this.bar = note.bar;
     if (!this.following) this.reveal(note.start);
     if (tell) this.tellNote(i);
@@ -601,7 +671,7 @@ export class PianoRoll {
   // Tells a screen reader the chosen note, named as the editor's help names
   // it (spelled against the key in force: the engine knows it).
   async tellNote(i) {
-    const note = this.score.notes[i];
+    const note = noteOf(this.score, i);
     const text = this.text;
     const end = bytesOf(text.slice(0, note.to)).length;
     const labels = await noteLabels(bytesOf(text), end, end);
@@ -628,26 +698,29 @@ export class PianoRoll {
 
   // The editor's cursor on the text of note `i`.
   jumpToText(i, focus) {
-    if (!this.current() || i < 0) return;
-    const note = this.score.notes[i];
+    const note = this.current() ? noteOf(this.score, i) : null;
+    if (note === null) return;
     const view = this.page.view;
     view.dispatch({ selection: { anchor: note.from }, effects: EditorView.scrollIntoView(note.from, { y: 'center' }) });
     if (focus) view.focus();
   }
 
-  // Loops the measures of the editor's selection, or else the chosen
-  // measure, or else the cursor's.
+  // Loops the measures of the editor's selection, or else the cursor's
+  // measure (the one the roll shows), or else the roll's chosen one.
+  // While the sound of an earlier text runs (the text has a fault since),
+  // the selection is read in it where the two texts are the same.
   loopSelection() {
-    if (!this.current()) return;
     const { from, to } = this.page.view.state.selection.main;
+    const agree = this.text !== null && this.page.currentText().slice(0, to + 1) === this.text.slice(0, to + 1);
+    if (!this.current() && !agree) return;
     const practice = this.page.practice;
     if (to > from) {
       const range = measuresOfSelection(this.score.bars, from, to);
       if (range !== null) practice.setLoop(range.first, range.last);
       return;
     }
-    const bar = this.bar > 0 ? this.bar : measureNumberAt(this.score.bars, from);
-    if (bar !== null && bar > 0) practice.setLoop(bar);
+    const bar = measureNumberAt(this.score.bars, from) ?? (this.bar > 0 ? this.bar : null);
+    if (bar !== null) practice.setLoop(bar);
   }
 
   practiceChanged() {
@@ -665,7 +738,7 @@ export class PianoRoll {
       const practice = this.page.practice;
       const heard = this.heard();
       const bar = practice.loop === null && this.score !== null ? barAt(this.score, heard) : 0;
-      this.page.play(false, bar > 0 ? bar : null);
+      this.page.play(false, bar > 0 ? bar : null, true);
     }
   }
 

@@ -5,10 +5,68 @@ import createQuintoraEngine from './quintora_engine.mjs';
 
 let engine = null;
 let loaded = null; // the engine once it is there
+let compiled = null; // the engine's WebAssembly module
+
+// Where this module's files are: beside it, or in a bundle beside the page.
+function here() {
+  return import.meta.url ?? globalThis.document?.baseURI ?? globalThis.location.href;
+}
+
+// A classic script beside this module that sets `name` on the global object
+// (read from the disk a page may load scripts, but fetch nothing).
+export function scriptValue(file, name) {
+  if (globalThis[name] !== undefined) return Promise.resolve(globalThis[name]);
+  const doc = globalThis.document;
+  if (doc === undefined) return Promise.reject(new Error(`quintora: ${file} can only be loaded in a page`));
+  return new Promise((resolve, reject) => {
+    const script = doc.createElement('script');
+    script.src = new URL(file, here()).href;
+    script.onload = () => (globalThis[name] === undefined ? reject(new Error(`quintora: ${file} did not load`)) : resolve(globalThis[name]));
+    script.onerror = () => reject(new Error(`quintora: ${file} did not load`));
+    doc.head.append(script);
+  });
+}
+
+// The engine's WebAssembly (quintora_engine.wasm), compiled while it
+// streams in; from a server that does not call it application/wasm, read
+// whole first; opened from the disk, where nothing can be fetched, from the
+// same bytes in a script (quintora_engine_wasm.js). Compiled once: a new
+// engine (after a long sound's memory was let go) only instantiates it.
+function compileEngine() {
+  if (compiled === null) {
+    const url = new URL('quintora_engine.wasm', here());
+    compiled = WebAssembly.compileStreaming(fetch(url))
+      .catch(async () => {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(`quintora: ${url} gave ${response.status}`);
+        return WebAssembly.compile(await response.arrayBuffer());
+      })
+      .catch(async () => {
+        const text = await scriptValue('quintora_engine_wasm.js', 'quintoraEngineWasm');
+        return WebAssembly.compile(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+      });
+    compiled.catch(() => (compiled = null)); // the next call tries again
+  }
+  return compiled;
+}
 
 function loadEngine() {
   if (engine === null) {
-    engine = createQuintoraEngine().then((m) => (loaded = m));
+    engine = compileEngine()
+      .then(
+        (module) =>
+          new Promise((resolve, reject) => {
+            createQuintoraEngine({
+              locateFile: (name) => name,
+              instantiateWasm(imports, receive) {
+                WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
+                return {};
+              },
+            }).then(resolve, reject);
+          }),
+      )
+      .then((m) => (loaded = m));
+    engine.catch(() => (engine = null));
   }
   return engine;
 }
@@ -47,12 +105,11 @@ function outOfMemoryConsole(console) {
 // words and the word of each field; the exit statuses and run modes by name.
 let layout = null;
 
+const decoder = new TextDecoder();
+
 function cString(heap, address) {
-  let end = address;
-  while (heap[end] !== 0) {
-    end += 1;
-  }
-  return new TextDecoder().decode(heap.subarray(address, end));
+  const end = heap.indexOf(0, address);
+  return end === address ? '' : decoder.decode(heap.subarray(address, end));
 }
 
 function layoutOf(m) {
@@ -62,27 +119,41 @@ function layoutOf(m) {
   return layout;
 }
 
-// The `count` records at `address` as objects: a field and its "High" twin
-// make one count under the name without "Low"; a text field ("s") is read
-// as the UTF-8 it points at.
+// How to read a record's fields, worked out once per record kind: a field
+// and its "High" twin make one count under the name without "Low"; a text
+// field ("s") is read as the UTF-8 it points at.
+const readers = new WeakMap();
+
+function readerOf(record) {
+  let reader = readers.get(record);
+  if (reader === undefined) {
+    reader = Object.entries(record.fields)
+      .filter(([name]) => !name.endsWith('High'))
+      .map(([name, [at, kind]]) =>
+        name.endsWith('Low')
+          ? { name: name.slice(0, -3), at, kind: 'wide', high: record.fields[`${name.slice(0, -3)}High`][0] }
+          : { name, at, kind },
+      );
+    readers.set(record, reader);
+  }
+  return reader;
+}
+
+// The `count` records at `address` as objects.
 function readRecords(heap, address, count, record) {
   const words = new Uint32Array(heap.buffer, address, count * record.size);
   const signed = new Int32Array(heap.buffer, address, count * record.size);
-  const fields = Object.entries(record.fields).filter(([name]) => !name.endsWith('High'));
-  const list = [];
-  for (let base = 0; base < words.length; base += record.size) {
+  const fields = readerOf(record);
+  const list = new Array(count);
+  for (let n = 0, base = 0; n < count; n += 1, base += record.size) {
     const value = {};
-    for (const [name, [at, kind]] of fields) {
-      if (name.endsWith('Low')) {
-        const high = record.fields[`${name.slice(0, -3)}High`][0];
-        value[name.slice(0, -3)] = words[base + high] * 0x100000000 + words[base + at];
-      } else {
-        if (kind === 'i') value[name] = signed[base + at];
-        else if (kind === 's') value[name] = cString(heap, words[base + at]);
-        else value[name] = words[base + at];
-      }
+    for (const { name, at, kind, high } of fields) {
+      if (kind === 'wide') value[name] = words[base + high] * 0x100000000 + words[base + at];
+      else if (kind === 'i') value[name] = signed[base + at];
+      else if (kind === 's') value[name] = cString(heap, words[base + at]);
+      else value[name] = words[base + at];
     }
-    list.push(value);
+    list[n] = value;
   }
   return list;
 }
@@ -152,8 +223,13 @@ async function run(bytes, how, args = []) {
     totalWords: r.totalWords,
     parts: readRecords(heap, r.parts, r.partCount, part),
     measures: readRecords(heap, r.measures, r.measureCount, measure),
-    notes: readRecords(heap, r.notes, r.noteCount, note),
+    map: mapOf(m, r),
   };
+  // Every note event, read only when asked for: a long song has millions.
+  Object.defineProperty(result, 'notes', {
+    enumerable: false,
+    get: () => (result.map === null ? [] : mapNotesByIndex(result.map, 0, result.map.noteCount) ?? []),
+  });
   if (how === 'practice') {
     const why = r.practiceError;
     result.practiceError = why === '' ? null : why;
@@ -184,12 +260,53 @@ async function run(bytes, how, args = []) {
     result.totalWords = 0;
     result.parts = [];
     result.measures = [];
-    result.notes = [];
+    result.map = null;
   }
   // The sound has been copied out: let the engine's copy go.
   m._quintoraRelease();
   letGoIfLarge(m);
   return result;
+}
+
+// ---- The score map of a run, kept in the engine for reading its note events
+// a stretch at a time (the piano roll reads only what it draws). The engine
+// keeps the maps of its last few runs that compiled; a map it no longer
+// keeps (or whose engine was let go) reads as null.
+
+function mapOf(m, r) {
+  if (r.map === 0) return null;
+  return { id: r.map, engine: m, noteCount: r.noteCount, lowPitch: r.lowPitch, highPitch: r.highPitch, longestWords: r.longestWords };
+}
+
+function readNotes(map, call) {
+  const m = map === null ? null : map.engine;
+  if (m === null || m !== loaded) return null;
+  const { noteList, note } = layoutOf(m);
+  const [list] = readRecords(m.HEAPU8, call(m), 1, noteList);
+  return list.found === 0 ? null : readRecords(m.HEAPU8, list.items, list.count, note);
+}
+
+const high = (words) => Math.floor(words / 0x100000000);
+const low = (words) => words % 0x100000000;
+
+// The note events of `map` (a run's `map`) that sound somewhere in words
+// [from, to), in playing order, at most `limit`: render's notes, each with
+// its `index` in playing order; null when the map is no longer kept.
+export function mapNotes(map, from, to, limit = 50000) {
+  const a = Math.max(0, Math.floor(from));
+  const b = Math.max(a, Math.ceil(to));
+  return readNotes(map, (m) => m._quintoraMapNotes(map.id, low(a), high(a), low(b), high(b), limit));
+}
+
+// Events `first` to `first + count` of `map` in playing order.
+export function mapNotesByIndex(map, first, count) {
+  return readNotes(map, (m) => m._quintoraMapNotesByIndex(map.id, low(first), high(first), count));
+}
+
+// The first hearing of each note of `map` whose text touches bytes
+// [from, to] (overlapping it, or ending or starting at one of its ends).
+export function mapNotesOfText(map, from, to) {
+  return readNotes(map, (m) => m._quintoraMapNotesOfText(map.id, from, to));
 }
 
 // The engine's record layout, exit statuses and run modes (for tests and

@@ -31,28 +31,17 @@ export function barLabel(text, to) {
   return text.slice(to, end);
 }
 
-// The roll's score: `notes` sorted by start (then voice), each
-// { start, words, voice, pitch, from, to, bar } with `bar` the number of its
-// measure in playing order; `bars` the measures as heard,
-// { number, start, words, from, to, label }; the lowest and highest pitch;
-// the longest note (for looking back from a time).
-export function rollScore(text, result) {
-  const at = bytePositions(text);
-  const bars = result.measures.map((m, i) => {
-    const from = at(m.from);
-    const to = at(m.to);
-    return { number: i + 1, start: m.start, words: m.words, from, to, label: barLabel(text, to) };
-  });
-  const notes = result.notes.map((n) => ({
-    start: n.start,
-    words: n.words,
-    voice: n.voice,
-    pitch: n.pitch,
-    from: at(n.from),
-    to: at(n.to),
-    bar: lastStartingBy(bars, n.start) + 1,
-  }));
-  notes.sort((a, b) => a.start - b.start || a.voice - b.voice);
+// Where the roll's notes come from: the score map's note events in playing
+// order (by start word, then voice), each { index, start, words, voice,
+// pitch, from, to } with its number in that order and its text as byte
+// offsets. `between(from, to)` gives those that sound somewhere in words
+// [from, to), `byIndex(first, count)` those numbered from `first`, `ofText(from,
+// to)` the first hearing of each note whose text touches bytes [from, to];
+// each null once the map is gone. `count`, `low`, `high` and `longest`
+// (words) describe them all. The page's source is the engine's kept map
+// (piano_roll.js); listSource serves a plain list of them.
+export function listSource(list) {
+  const notes = [...list].sort((a, b) => a.start - b.start || a.voice - b.voice).map((n, index) => ({ ...n, index }));
   let low = Infinity;
   let high = -Infinity;
   let longest = 0;
@@ -61,23 +50,91 @@ export function rollScore(text, result) {
     high = Math.max(high, note.pitch);
     longest = Math.max(longest, note.words);
   }
-  if (notes.length === 0) {
-    low = 25;
-    high = 48;
+  return {
+    count: notes.length,
+    low,
+    high,
+    longest,
+    between: (from, to) => notes.filter((n) => n.start < to && n.start + Math.max(n.words, 1) > from),
+    byIndex: (first, count) => notes.slice(first, first + count),
+    ofText: (from, to) => {
+      const seen = new Set();
+      return notes.filter((n) => {
+        const key = `${n.from} ${n.to}`;
+        if (n.from > to || from > n.to || seen.has(key)) return false;
+        seen.add(key);
+        return true;
+      });
+    },
+  };
+}
+
+// Notes read from a source are kept for drawing again, up to this many.
+const keptNotes = 100000;
+
+// The roll's score: `bars` the measures as heard, { number, start, words,
+// from, to, label } with editor positions; `count` notes read from `source`
+// (by default the run's own list) only where the roll looks; the lowest and
+// highest pitch; the longest note (for looking back from a time). A note is
+// read by its index with noteOf: { index, start, words, voice, pitch, from,
+// to, bar } with `bar` the number of its measure in playing order.
+export function rollScore(text, result, source = listSource(result.notes ?? [])) {
+  const at = bytePositions(text);
+  const bars = result.measures.map((m, i) => {
+    const from = at(m.from);
+    const to = at(m.to);
+    return { number: i + 1, start: m.start, words: m.words, from, to, label: barLabel(text, to) };
+  });
+  const empty = source.count === 0;
+  return {
+    bars,
+    low: empty ? 25 : source.low,
+    high: empty ? 48 : source.high,
+    longest: source.longest,
+    count: source.count,
+    totalWords: result.totalWords,
+    text,
+    at,
+    source,
+    read: new Map(),
+    gone: false, // the source's map is gone: the score needs reading again
+  };
+}
+
+function keep(score, raw) {
+  if (raw === null) {
+    score.gone = true;
+    return [];
   }
-  return { notes, bars, low, high, longest, totalWords: result.totalWords };
+  if (score.read.size > keptNotes) score.read.clear();
+  return raw.map((n) => {
+    let note = score.read.get(n.index);
+    if (note === undefined) {
+      note = {
+        index: n.index,
+        start: n.start,
+        words: n.words,
+        voice: n.voice,
+        pitch: n.pitch,
+        from: score.at(n.from),
+        to: score.at(n.to),
+        bar: lastStartingBy(score.bars, n.start) + 1,
+      };
+      score.read.set(n.index, note);
+    }
+    return note;
+  });
+}
+
+// Note `i` of the score (null past the end, or when its map is gone).
+export function noteOf(score, i) {
+  if (i < 0 || i >= score.count) return null;
+  return score.read.get(i) ?? keep(score, score.source.byIndex(i, 1))[0] ?? null;
 }
 
 // The indices of the notes that sound somewhere in [from, to) words.
 export function notesBetween(score, from, to) {
-  const { notes } = score;
-  let i = lastStartingBy(notes, from - score.longest - 1) + 1;
-  const found = [];
-  for (; i < notes.length && notes[i].start < to; i += 1) {
-    const note = notes[i];
-    if (note.start + Math.max(note.words, 1) > from) found.push(i);
-  }
-  return found;
+  return keep(score, score.source.between(from, to)).map((n) => n.index);
 }
 
 // The notes sounding at word `word`.
@@ -90,21 +147,35 @@ export function barAt(score, word) {
   return lastStartingBy(score.bars, word) + 1;
 }
 
-// The notes whose text the editor's selection [from, to] touches: a
-// selection that overlaps their token; a cursor (from === to) inside the
-// token or at its start, else right behind it (as after typing it).
+// The UTF-8 offset of editor position `pos` of the score's text.
+function byteAt(score, pos) {
+  return score.at(pos) === pos && score.at(score.text.length) === score.text.length
+    ? pos
+    : new TextEncoder().encode(score.text.slice(0, pos)).length;
+}
+
+// The notes whose text the editor's selection [from, to] touches, the
+// first hearing of each: a selection that overlaps their token; a cursor
+// (from === to) inside the token or at its start, else right behind it (as
+// after typing it). Every hearing of one of them has its text (sameText).
 export function notesOfText(score, from, to) {
+  const candidates = keep(score, score.source.ofText(byteAt(score, from), byteAt(score, to)));
   const found = [];
   const behind = [];
-  score.notes.forEach((note, i) => {
+  for (const note of candidates) {
     if (from === to) {
-      if (note.from <= from && from < note.to) found.push(i);
-      else if (note.to === from) behind.push(i);
+      if (note.from <= from && from < note.to) found.push(note.index);
+      else if (note.to === from) behind.push(note.index);
     } else if (note.from < to && from < note.to) {
-      found.push(i);
+      found.push(note.index);
     }
-  });
+  }
   return found.length > 0 ? found : behind;
+}
+
+// Whether two notes were written by the same text (hearings of one note).
+export function sameText(a, b) {
+  return a.from === b.from && a.to === b.to;
 }
 
 // Where the roll shows what: `start` the first word at the left edge,
@@ -161,8 +232,9 @@ export function noteAtPoint(score, view, x, y) {
   const pitch = view.pitchAt(y);
   // A note drawn a pixel wide is hit within its pixel too.
   const hits = notesBetween(score, word - view.wordsPerPixel, word + 1).filter((i) => {
-    const r = view.rect(score.notes[i]);
-    return score.notes[i].pitch === pitch && r.x <= x + 0.5 && x - 0.5 <= r.x + r.w;
+    const note = noteOf(score, i);
+    const r = view.rect(note);
+    return note.pitch === pitch && r.x <= x + 0.5 && x - 0.5 <= r.x + r.w;
   });
   return hits.length === 0 ? -1 : hits[hits.length - 1];
 }
@@ -172,22 +244,23 @@ export function noteAtPoint(score, view, x, y) {
 // lower note sounding when note `i` starts, 'first' and 'last'; the note
 // chosen, or `i` when there is none that way.
 export function moveNote(score, i, move) {
-  const { notes } = score;
-  if (notes.length === 0) return -1;
-  if (i < 0) return move === 'last' ? notes.length - 1 : 0;
+  const { count } = score;
+  if (count === 0) return -1;
+  if (i < 0) return move === 'last' ? count - 1 : 0;
   switch (move) {
     case 'next':
-      return Math.min(notes.length - 1, i + 1);
+      return Math.min(count - 1, i + 1);
     case 'previous':
       return Math.max(0, i - 1);
     case 'first':
       return 0;
     case 'last':
-      return notes.length - 1;
+      return count - 1;
     case 'up':
     case 'down': {
       // The notes sounding then, low to high (a unison by the order in time).
-      const stack = notesAt(score, notes[i].start).sort((p, q) => notes[p].pitch - notes[q].pitch || p - q);
+      const pitch = (k) => noteOf(score, k).pitch;
+      const stack = notesAt(score, noteOf(score, i).start).sort((p, q) => pitch(p) - pitch(q) || p - q);
       const j = stack[stack.indexOf(i) + (move === 'up' ? 1 : -1)];
       return j === undefined ? i : j;
     }
@@ -200,6 +273,6 @@ export function moveNote(score, i, move) {
 export function firstNoteOf(score, bar) {
   const b = score.bars[bar - 1];
   if (b === undefined) return -1;
-  const found = notesBetween(score, b.start, b.start + Math.max(b.words, 1)).find((i) => score.notes[i].start >= b.start);
+  const found = notesBetween(score, b.start, b.start + Math.max(b.words, 1)).find((i) => noteOf(score, i).start >= b.start);
   return found === undefined ? -1 : found;
 }

@@ -7,7 +7,8 @@
 // The page's own fault mark stays decorations.js'.
 import { Prec, RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, gutter, hoverTooltip, keymap, showTooltip } from '@codemirror/view';
-import { autocompletion, snippetCompletion } from '@codemirror/autocomplete';
+import { acceptCompletion, autocompletion, snippetCompletion } from '@codemirror/autocomplete';
+import { lineTokens } from './quintora_language.js';
 import { analyze, completionsAt, hoverAt } from './quintora.js';
 import { bytePositions, bytesOf } from './positions.js';
 import {
@@ -15,7 +16,7 @@ import {
   editorSnippet,
   findingCode,
   findingMessage,
-  lineOf,
+  lineCounter,
   markdownParts,
   warningsOf,
 } from './help_text.js';
@@ -193,6 +194,10 @@ function optionOf(offer, order) {
 }
 
 async function scoreCompletions(context) {
+  // A comment is the person's own words: nothing is offered there.
+  const line = context.state.doc.lineAt(context.pos);
+  const column = context.pos - line.from;
+  if (column > 0 && lineTokens(line.text)[column - 1] === 'comment') return null;
   const text = context.state.doc.toString();
   const offers = await completionsAt(bytesOf(text), byteOffset(text, context.pos));
   if (context.aborted) return null;
@@ -213,6 +218,9 @@ export const scoreHelp = [
     activateOnTyping: false,
     compareCompletions: (a, b) => a.order - b.order,
   }),
+  // Tab takes the offer chosen, as Enter does (without offers open it moves
+  // the focus on: the editor takes no tabs).
+  Prec.highest(keymap.of([{ key: 'Tab', run: acceptCompletion }])),
 ];
 
 // The analysis of a text, for the page: its findings (quintora.js analyze).
@@ -220,9 +228,13 @@ export function analyzeText(text) {
   return analyze(bytesOf(text));
 }
 
+// The most warnings the list beside the editor shows; the rest are marked in
+// the editor and its gutter, and the list says how many they are.
+export const listedWarnings = 100;
+
 // Shows the findings of `text` (the editor's text as it is) in `view` and
-// lists its warnings in `list` (an element of the page, hidden when there
-// are none): each a button that selects the warning's text.
+// lists its first warnings in `list` (an element of the page, hidden when
+// there are none): each a button that selects the warning's text.
 export function showFindings(view, list, text, findings) {
   const position = bytePositions(text);
   const placed = findings.map((finding) => ({
@@ -233,11 +245,12 @@ export function showFindings(view, list, text, findings) {
   view.dispatch({ effects: setFindings.of(placed) });
   const warnings = warningsOf(placed);
   const doc = list.ownerDocument;
-  const items = warnings.map((warning) => {
+  const lineOf = lineCounter(text);
+  const items = warnings.slice(0, listedWarnings).map((warning) => {
     const item = doc.createElement('li');
     const button = doc.createElement('button');
     button.type = 'button';
-    button.textContent = `line ${lineOf(text, warning.from)}: ${findingCode(warning)}`;
+    button.textContent = `line ${lineOf(warning.from)}: ${findingCode(warning)}`;
     button.title = 'Select the warning’s text';
     button.addEventListener('click', () => {
       if (view.state.doc.toString() === text) {
@@ -248,6 +261,13 @@ export function showFindings(view, list, text, findings) {
     item.append(button, ` ${findingMessage(warning)}`);
     return item;
   });
+  const more = warnings.length - items.length;
+  if (more > 0) {
+    const item = doc.createElement('li');
+    item.className = 'findings-more';
+    item.textContent = `and ${more.toLocaleString('en')} more warnings, each marked ▲ in the gutter`;
+    items.push(item);
+  }
   list.replaceChildren(...items);
   list.hidden = items.length === 0;
 }

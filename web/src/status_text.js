@@ -7,8 +7,7 @@ import { partAt } from './timeline.js';
 // "0:12 / 1:05  part 2 of 3 (id 0A)" at word `heard`.
 export function statusText(heard, result, rate) {
   const total = result.totalWords;
-  const withHours = Math.floor(total / rate) >= 3600;
-  let text = `${clock(Math.min(heard, total), rate, withHours)} / ${clock(total, rate, withHours)}`;
+  let text = `${clock(Math.min(heard, total), rate, total)} / ${clock(total, rate)}`;
   const part = partAt(result.parts, heard);
   if (part !== null) {
     text += `  part ${part.number} of ${result.parts.length}`;

@@ -5,21 +5,25 @@ import { clock } from '../../../web/src/clock.js';
 
 const rate = 11025;
 
-test('minutes and seconds, hours from an hour on, whole seconds only', () => {
+test('minutes and seconds, hours in a song of an hour or more, whole seconds only', () => {
   const cases = [
-    // seconds, with hours (undefined: by the length), text
+    // seconds, the song's seconds (undefined: the time is the song's length), text
     [0, undefined, '0:00'],
     [59.99, undefined, '0:59'],
     [65, undefined, '1:05'],
     [3599, undefined, '59:59'],
+    [3599.99, undefined, '59:59'],
     [3600, undefined, '1:00:00'],
     [12 * 3600 + 2 * 60 + 14, undefined, '12:02:14'],
     [60 * 3600 + 23 * 60 + 3, undefined, '60:23:03'],
-    [12, true, '0:00:12'],
-    [3725, false, '62:05'],
+    [568977.3, undefined, '158:02:57'],
+    // Every time of a song of an hour or more has the hours, as the player's status line.
+    [12, 3600, '0:00:12'],
+    [12, 3599.99, '0:12'],
   ];
-  for (const [seconds, withHours, text] of cases) {
-    assert.equal(clock(Math.round(seconds * rate), rate, withHours), text, `${seconds} s`);
+  for (const [seconds, song, text] of cases) {
+    const songWords = song === undefined ? undefined : Math.round(song * rate);
+    assert.equal(clock(Math.round(seconds * rate), rate, songWords), text, `${seconds} s of ${song}`);
   }
 });
 

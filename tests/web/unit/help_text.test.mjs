@@ -10,7 +10,7 @@ import {
   errorHint,
   findingCode,
   findingMessage,
-  lineOf,
+  lineCounter,
   markdownParts,
   opensHelp,
   pageKeys,
@@ -70,10 +70,10 @@ test('a completion replaces the character just typed, and nothing after a space 
 test('the measure\'s snippet takes the editor\'s field marks, and lines count from 1', () => {
   assert.equal(editorSnippet('Q $1 V2 Q $2 M'), 'Q ${1} V2 Q ${2} M');
   assert.equal(editorSnippet('no fields'), 'no fields');
-  assert.equal(lineOf('a\nb\nc', 0), 1);
-  assert.equal(lineOf('a\nb\nc', 2), 2);
-  assert.equal(lineOf('a\nb\nc', 4), 3);
-  assert.equal(lineOf('a\n', 1), 1);
+  assert.equal(lineCounter('a\nb\nc')(0), 1);
+  assert.equal(lineCounter('a\nb\nc')(2), 2);
+  assert.equal(lineCounter('a\nb\nc')(4), 3);
+  assert.equal(lineCounter('a\n')(1), 1);
 });
 
 test('F1 opens the help anywhere, ? only where no text is typed', () => {

@@ -8,6 +8,7 @@ import {
   moveNote,
   noteAtPoint,
   notesBetween,
+  noteOf,
   notesOfText,
   rollScore,
 } from '../../../web/src/roll_model.js';
@@ -45,7 +46,7 @@ const score = rollScore(text, result);
 
 test('the notes in time order, each with its measure; bar lines with their labels', () => {
   assert.deepEqual(
-    score.notes.map((n) => [n.start, n.voice, n.bar, text.slice(n.from, n.to)]),
+    Array.from({ length: score.count }, (_, i) => noteOf(score, i)).map((n) => [n.start, n.voice, n.bar, text.slice(n.from, n.to)]),
     [
       [0, 1, 1, '0'],
       [0, 2, 1, '4'],
@@ -67,7 +68,7 @@ test('the notes in a stretch of time, at a point of the canvas, of a place in th
   assert.deepEqual(notesBetween(score, 400, 500), []);
   const view = new RollView({ start: 0, wordsPerPixel: 2, width: 230, height: 96, gutter: 30, header: 16, low: 37, high: 44 });
   assert.equal(view.rowHeight, 10);
-  const r = view.rect(score.notes[5]);
+  const r = view.rect(noteOf(score, 5));
   assert.deepEqual(r, { x: 180, y: 56, w: 50, h: 10 });
   assert.equal(noteAtPoint(score, view, 200, 60), 5, 'inside the note');
   assert.equal(noteAtPoint(score, view, 200, 70), -1, 'a row below: no note there then');
