@@ -65,7 +65,7 @@ inline constexpr std::uint32_t noIndex = 0xFFFFFFFF;
 // One header of the part list, in playing order; index 0 is the list head.
 struct MapPart {
     std::uint32_t header = 0;  // arena offset of its header
-    std::uint8_t id = 0;       // 0: none
+    std::uint8_t id = 0;       // 0: none; for a reference, the id of the part it replays
     std::uint8_t tempo = 0;
     std::uint8_t tempoUnit = 0;
     std::array<std::uint8_t, 5> waves{};  // waveform 0..4 of each output slot

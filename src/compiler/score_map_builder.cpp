@@ -306,6 +306,11 @@ ScoreMap ScoreMapBuilder::finish() {
         part.owner = header.frames == part.header + partHeaderSize
                          ? p
                          : partOfHeader(header.frames - partHeaderSize);
+        // A replay's header keeps the id of the part written before it ("R"
+        // leaves it as it was): the one it plays is the one it is heard as.
+        if (part.owner != p) {
+            part.id = map_.parts_[part.owner].id;
+        }
         const auto list = std::lower_bound(
             map_.frameLists_.begin(), map_.frameLists_.end(), header.frames,
             [](const MapFrameList& l, std::uint32_t offset) { return l.offset < offset; });

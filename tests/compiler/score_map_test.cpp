@@ -182,13 +182,16 @@ TEST(ScoreMap, PartsAndReferences) {
                                             "R01", "R02 YA"};
     const std::vector<std::uint32_t> numbers = {0, 1, 2, 3, 4, 5};
     const std::vector<std::uint32_t> owners = {0, 1, 2, 3, 2, 3};
+    // A reference is named by the part it replays, not by the id its header
+    // keeps from the part before it (R01 follows P02).
+    const std::vector<std::uint8_t> ids = {0, 0, 1, 2, 1, 2};
     for (std::size_t p = 0; p < texts.size(); ++p) {
         SCOPED_TRACE(p);
         EXPECT_EQ(m.textOf(map.parts()[p].text), texts[p]);
         EXPECT_EQ(map.parts()[p].number, numbers[p]);
         EXPECT_EQ(map.parts()[p].owner, owners[p]);
+        EXPECT_EQ(map.parts()[p].id, ids[p]);
     }
-    EXPECT_EQ(map.parts()[2].id, 1);
     EXPECT_EQ(map.parts()[2].words, 2u * 3840u);
     EXPECT_EQ(map.parts()[3].wordsPerTick, 52u);  // tempo 32: 26 words a tick, unit 2
     EXPECT_EQ(map.parts()[4].start, map.parts()[3].start + map.parts()[3].words);

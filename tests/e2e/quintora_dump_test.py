@@ -165,6 +165,12 @@ class MapListing(e2e_support.ScoreDirTestCase):
         self.assertEqual(records[11][1]["words"], b"2496")  # the reference's own tempo
         self.assertEqual(records[0][1]["labels"], b"1")  # "M2" ended no measure
 
+    def test_a_reference_has_the_id_of_the_part_it_replays(self):
+        # R01's header keeps the id of the part before it, 02.
+        records = parse_map(self.dump_map(self.score(b"P01 Q 0 M P02 Q 2 M R01 R02\n")))
+        ids = [r["id"] for kind, r in records if kind == "part"]
+        self.assertEqual(ids, [b"00", b"00", b"01", b"02", b"01", b"02"])
+
     def check_against_model(self, path, export):
         """The notes cover exactly what the frames sound, slot by slot, with
         the pitch the frames give; each note's text is a note token; the
