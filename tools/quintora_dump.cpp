@@ -200,16 +200,42 @@ RenderOutcome printMap(const CompiledScore&, const SoundTables&, const ScoreMap&
 }  // namespace quintora
 
 int main(int argc, char** argv) {
+    bool listMap = false;
     quintora::ProgramSetup setup;
     setup.name = "quintora-dump";
     setup.argumentCount = 2;
-    setup.usage = "quintora-dump [--map] SCORE";
+    setup.usage = "quintora-dump [--map] [--] SCORE";
     setup.showBannerAndEcho = false;
-    setup.useScore = quintora::printPartList;
-    std::vector<std::string> arguments = quintora::programArguments(argc, argv);
-    if (arguments.size() == 3 && arguments[1] == "--map") {
-        setup.useScore = quintora::printMap;
-        arguments.erase(arguments.begin() + 1);  // the score becomes the one argument
-    }
-    return quintora::runProgram(arguments, setup);
+    // "--map" first, then "--" before a score whose name begins with dashes.
+    setup.takeOptions =
+        [&listMap](
+            const std::vector<std::string>& all) -> quintora::Result<std::vector<std::string>> {
+        if (all.empty()) {
+            return all;
+        }
+        std::size_t i = 1;
+        if (i < all.size() && all[i] == "--map") {
+            listMap = true;
+            ++i;
+        }
+        const bool dashes = i < all.size() && all[i] == "--";
+        if (dashes) {
+            ++i;
+        }
+        for (std::size_t after = i + 1; !dashes && after < all.size(); ++after) {
+            if (all[after] == "--map") {
+                return quintora::optionAfterScore(all[after]);
+            }
+        }
+        std::vector<std::string> rest{all[0]};
+        rest.insert(rest.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
+        return rest;
+    };
+    setup.useScore = [&listMap](const quintora::CompiledScore& score,
+                                const quintora::SoundTables& tables,
+                                const quintora::ScoreMap& map) {
+        return listMap ? quintora::printMap(score, tables, map)
+                       : quintora::printPartList(score, tables, map);
+    };
+    return quintora::runProgram(argc, argv, setup);
 }
