@@ -40,6 +40,12 @@ std::string waveName(std::uint8_t wave) {
     return std::to_string(wave);
 }
 
+// Once a write to standard output failed, the rest of the listing would be
+// lost as well: it stops there (the driver says why), not after gigabytes.
+bool outputFailed() {
+    return std::ferror(stdout) != 0;
+}
+
 void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundTables& tables) {
     std::uint64_t frames = 0;
     std::uint64_t ticks = 0;
@@ -56,6 +62,9 @@ void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundT
             std::printf(" %-5s", pitchName(frame.pitch[slot]).c_str());
         }
         std::printf(" %s\n", pitchName(frame.pitch.back()).c_str());
+        if (outputFailed()) {
+            return;
+        }
         ++frames;
         ticks += frame.duration;
         samples += length;
@@ -100,6 +109,9 @@ RenderOutcome printPartList(const CompiledScore& score, const SoundTables& table
             }
         }
         printFrames(arena, h, tables);
+        if (outputFailed()) {
+            break;
+        }
     }
     return RenderOutcome::Finished;
 }
@@ -190,7 +202,16 @@ RenderOutcome printMap(const CompiledScore&, const SoundTables&, const ScoreMap&
                             event.words);
                 printRange(event.text);
                 std::printf("\n");
+                if (outputFailed()) {
+                    return RenderOutcome::Finished;
+                }
             }
+            if (outputFailed()) {
+                return RenderOutcome::Finished;
+            }
+        }
+        if (outputFailed()) {
+            return RenderOutcome::Finished;
         }
     }
     return RenderOutcome::Finished;

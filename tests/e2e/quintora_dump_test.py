@@ -281,6 +281,25 @@ class Errors(e2e_support.ScoreDirTestCase):
                     )
                     self.assertPersonLines(lines[0], "quintora-dump")
 
+    def test_a_listing_that_cannot_be_written_stops_at_the_first_failed_write(self):
+        # Thousands of lines, some hundreds of kilobytes in either listing.
+        path = self.score(b"Q " + b"0 2 4 5 M\n" * 2000)
+        for listing in ([], ["--map"]):
+            with self.subTest(listing=listing):
+                with open("/dev/full", "wb") as full:
+                    child = subprocess.Popen([e2e_support.PROGRAM, *listing, path],
+                                             stdin=subprocess.DEVNULL, stdout=full,
+                                             stderr=subprocess.PIPE)
+                    child.stderr.read()
+                    # Its write calls, counted before it is reaped.
+                    os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
+                    with open("/proc/%d/io" % child.pid) as io:
+                        counts = dict(line.split(": ") for line in io.read().splitlines())
+                    self.assertEqual(child.wait(), 4)
+                # The failed write, the tries to flush at the end, the line on
+                # stderr: a handful, not one per buffer of the listing (127).
+                self.assertLessEqual(int(counts["syscw"]), 8)
+
     def test_a_large_score_costs_about_its_own_size(self):
         self.assertMemoryNearScoreSize()
 
