@@ -78,7 +78,7 @@ for page in quintora quintora-export quintora-dump quintora-lsp; do
     [[ $(man -w "$page") == "/usr/share/man/man1/$page.1"* ]] || fail "man does not find $page(1)"
 done
 [[ -f /usr/share/doc/quintora/language.md ]] || fail "no language reference"
-python3 -B tests/kit/check_doc_links.py /usr/share/doc/quintora/*.md ||
+python3 -B tests/kit/check_doc_links.py /usr/share /usr/share/doc/quintora/*.md ||
     fail "the installed documentation links to files that are not installed"
 if command -v vim >/dev/null; then
     cp "$example" "$work/song.qnt"
