@@ -138,3 +138,26 @@ def missing_compiled_notices(notices, compiled, version_of=dpkg_version):
         if body.count("-" * 78) < 2:
             problems.append(f"{holders[0]}: no license text")
     return problems
+
+
+def library_names(title):
+    """What a README may call the library of a notice's title such as
+    "10. JSON for Modern C++ (nlohmann-json) 3.11.2": the first word of its
+    name, and each name in its parentheses."""
+    name = re.sub(r"^\d+\.\s+", "", title).rsplit(" ", 1)[0]
+    names = [name.split(" ", 1)[0]]
+    for inner in re.findall(r"\(([^)]*)\)", name):
+        names += [n.strip() for n in inner.split(",")]
+    return names
+
+
+def unnamed_in_license(readme, titles):
+    """Messages for each notice (by its title) whose library the README's
+    "License" section names by none of its names."""
+    section = re.search(r"^## License\n(.*?)(?=^## |\Z)", readme, re.S | re.M)
+    if section is None:
+        return ["the README has no License section"]
+    text = section.group(1)
+    return [f"the README's License section does not name {title!r}" for title in titles
+            if not any(re.search(r"(?<![\w-])" + re.escape(name) + r"(?![\w-])", text)
+                       for name in library_names(title))]
