@@ -201,7 +201,7 @@ RenderOutcome printMap(const CompiledScore&, const SoundTables&, const ScoreMap&
                             pitchFrequency(event.pitch), waveName(event.wave).c_str(), event.start,
                             event.words);
                 printRange(event.text);
-                std::printf("\n");
+                std::printf(" continues=%d\n", event.continues ? 1 : 0);
                 if (outputFailed()) {
                     return RenderOutcome::Finished;
                 }
