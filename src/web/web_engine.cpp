@@ -65,14 +65,16 @@ namespace {
     X(std::uint32_t, pitch)     \
     X(std::uint32_t, from)      \
     X(std::uint32_t, to)        \
-    X(std::uint32_t, measure)
+    X(std::uint32_t, measure)   \
+    X(std::uint32_t, continues)
 
 // What one run leaves for the caller. The fault, when the status is that of
 // a fault in the score: the code, the line and column of the message, the
 // true line and column (from 1) in the text, its description. The map of the
 // score (status 0): its length in words, the parts and measures as heard
 // (a replayed part or a repeated group is heard again, with the same text),
-// and every note event. Text places are byte offsets in the converted text.
+// and every note event (with whether it goes on with the sound of the one
+// before it in its slot). Text places are byte offsets in the converted text.
 // The MIDI file (a MIDI run, status 0): its bytes, or when the song is too
 // long for one, why (else an empty text). The practice plan (a practice
 // run): the song's word the sound starts at, its length, the first and last
@@ -242,6 +244,7 @@ void keepMap(const ScoreMap& map) {
         note.from = offsetOf(event.text.from);
         note.to = offsetOf(event.text.to);
         note.measure = event.measure;
+        note.continues = event.continues ? 1 : 0;  // the page shows the two as one note
         store.notes.push_back(note);
     });
 }

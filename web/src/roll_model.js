@@ -32,10 +32,14 @@ export function barLabel(text, to) {
 }
 
 // The roll's score: `notes` sorted by start (then voice), each
-// { start, words, voice, pitch, from, to, bar } with `bar` the number of its
-// measure in playing order; `bars` the measures as heard,
+// { start, words, voice, pitch, from, to, texts, bar } with `bar` the number
+// of its measure in playing order; `bars` the measures as heard,
 // { number, start, words, from, to, label }; the lowest and highest pitch;
-// the longest note (for looking back from a time).
+// the longest note (for looking back from a time). A note is one sound, as
+// long as it is heard: a note event that goes on with the sound of the one
+// before it in its slot (equal notes written one after another) makes that
+// note longer, and `texts` holds the { from, to } of every token it sounds,
+// `from` and `to` those of the first.
 export function rollScore(text, result) {
   const at = bytePositions(text);
   const bars = result.measures.map((m, i) => {
@@ -43,15 +47,28 @@ export function rollScore(text, result) {
     const to = at(m.to);
     return { number: i + 1, start: m.start, words: m.words, from, to, label: barLabel(text, to) };
   });
-  const notes = result.notes.map((n) => ({
-    start: n.start,
-    words: n.words,
-    voice: n.voice,
-    pitch: n.pitch,
-    from: at(n.from),
-    to: at(n.to),
-    bar: lastStartingBy(bars, n.start) + 1,
-  }));
+  const notes = [];
+  const lastInSlot = new Map();
+  for (const n of result.notes) {
+    const written = { from: at(n.from), to: at(n.to) };
+    const held = n.continues ? lastInSlot.get(n.slot) : undefined;
+    if (held !== undefined) {
+      held.words = n.start + n.words - held.start;
+      held.texts.push(written);
+      continue;
+    }
+    const note = {
+      start: n.start,
+      words: n.words,
+      voice: n.voice,
+      pitch: n.pitch,
+      ...written,
+      texts: [written],
+      bar: lastStartingBy(bars, n.start) + 1,
+    };
+    lastInSlot.set(n.slot, note);
+    notes.push(note);
+  }
   notes.sort((a, b) => a.start - b.start || a.voice - b.voice);
   let low = Infinity;
   let high = -Infinity;
@@ -97,10 +114,11 @@ export function notesOfText(score, from, to) {
   const found = [];
   const behind = [];
   score.notes.forEach((note, i) => {
+    const { texts } = note;
     if (from === to) {
-      if (note.from <= from && from < note.to) found.push(i);
-      else if (note.to === from) behind.push(i);
-    } else if (note.from < to && from < note.to) {
+      if (texts.some((t) => t.from <= from && from < t.to)) found.push(i);
+      else if (texts.some((t) => t.to === from)) behind.push(i);
+    } else if (texts.some((t) => t.from < to && from < t.to)) {
       found.push(i);
     }
   });

@@ -7,6 +7,7 @@ import {
   firstNoteOf,
   moveNote,
   noteAtPoint,
+  notesAt,
   notesBetween,
   notesOfText,
   rollScore,
@@ -79,6 +80,36 @@ test('the notes in a stretch of time, at a point of the canvas, of a place in th
   assert.deepEqual(notesOfText(score, at('4') + 1, at('4') + 1), [1]);
   assert.deepEqual(notesOfText(score, at('Q 2') + 2, at('Q 2') + 5), [3, 5]);
   assert.deepEqual(notesOfText(score, at('V2'), at('V2')), []);
+});
+
+test('a note that goes on with the sound of the one before is one bar with both texts', () => {
+  // W 0 0: voice 1 holds C4 over both tokens; voice 2 strikes E4 twice.
+  const held = 'W 0 0 V2 H 2\' 2 M\n';
+  const noteOf = (start, words, voice, pitch, from, continues) => ({
+    start, words, voice, slot: voice - 1, pitch, from, to: from + 1, measure: 0, continues,
+  });
+  const joined = rollScore(held, {
+    totalWords: 400,
+    measures: [{ start: 0, words: 400, from: 0, to: held.indexOf('M') + 1 }],
+    notes: [
+      noteOf(0, 200, 1, 37, 2, 0),
+      noteOf(0, 190, 2, 41, 11, 0),
+      noteOf(200, 200, 1, 37, 4, 1),
+      noteOf(200, 200, 2, 41, 14, 0),
+    ],
+  });
+  assert.deepEqual(
+    joined.notes.map((n) => [n.start, n.words, n.voice, n.from]),
+    [
+      [0, 400, 1, 2],
+      [0, 190, 2, 11],
+      [200, 200, 2, 14],
+    ],
+  );
+  assert.equal(joined.longest, 400);
+  assert.deepEqual(notesOfText(joined, 4, 4), [0], 'the second token is the held note');
+  assert.deepEqual(notesOfText(joined, 2, 5), [0]);
+  assert.deepEqual(notesAt(joined, 300), [0, 2]);
 });
 
 test('the keys move in time, up and down the chord, and to a measure', () => {
