@@ -253,8 +253,8 @@ void ScoreMapBuilder::measureBuilt(const FlushedMeasure& flushed) {
                 const std::uint8_t slot = flushed.slotOfVoice[v];
                 const std::uint8_t pitch = arena_.bytes[at + 1 + slot];
                 if (sounding_[v] == noIndex || map_.notes_[sounding_[v]].pitch != pitch) {
-                    MapNote note{entry.text, tick, measureIndex, 0, static_cast<std::uint8_t>(v),
-                                 slot,       pitch};
+                    const auto voice = static_cast<std::uint8_t>(v);
+                    MapNote note{entry.text, tick, measureIndex, 0, voice, slot, pitch};
                     // The slot's note before it has ended: a slot sounds one
                     // voice a frame. Ended right here at this pitch, it goes on.
                     if (const std::uint32_t before = slotNote_[slot]; before != noIndex) {

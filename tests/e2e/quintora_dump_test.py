@@ -315,8 +315,9 @@ class Errors(e2e_support.ScoreDirTestCase):
                         counts = dict(line.split(": ") for line in io.read().splitlines())
                     self.assertEqual(child.wait(), 4)
                 # The failed write, the tries to flush at the end, the line on
-                # stderr: a handful, not one per buffer of the listing (127).
-                self.assertLessEqual(int(counts["syscw"]), 8)
+                # stderr (and under a sanitizer a few of its own): a handful,
+                # not one per buffer of the listing (127).
+                self.assertLessEqual(int(counts["syscw"]), 32)
 
     def test_a_large_score_costs_about_its_own_size(self):
         self.assertMemoryNearScoreSize()

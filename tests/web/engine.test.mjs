@@ -170,6 +170,7 @@ test('the note events of the map', async () => {
 
 // Equal notes one after another sound as one: the engine says which note
 // goes on with the sound of the one before it, also into the next part.
+// The apostrophe's gap comes after its own note.
 test('the note events that continue the one before', async () => {
   const text = 'W 0 0 M Q 0\' 0 M P 0 M';
   const notes = await page.evaluate(async (t) => {
@@ -180,7 +181,7 @@ test('the note events that continue the one before', async () => {
   assert.deepEqual(notes, [
     [0, 30720, 0],
     [30720, 30720, 1],
-    [61440, 7520, 0],
+    [61440, 7520, 1],
     [69120, 7680, 0],
     [76800, 7680, 1],
   ]);
