@@ -42,8 +42,34 @@ install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md ${PROJECT_SOURCE_DIR}/docs/midi.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README as installed beside them: its links lead to where the package
+# puts what they name, and a link to what only the source tree holds (the
+# rest of docs/, bench/) is left as its text, the picture of the page left
+# out; a note under the title says so.
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    file(READ ${PROJECT_SOURCE_DIR}/README.md quintoraReadme)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+    file(RELATIVE_PATH quintoraDataFromDoc /${CMAKE_INSTALL_DOCDIR} /${CMAKE_INSTALL_DATADIR}/quintora)
+    file(RELATIVE_PATH quintoraManFromDoc /${CMAKE_INSTALL_DOCDIR} /${CMAKE_INSTALL_MANDIR}/man1)
+    foreach(link IN ITEMS "docs/language.md|language.md" "docs/midi.md|midi.md"
+                          "docs/man/|${quintoraManFromDoc}/" "LICENSE)|copyright)"
+                          "examples/|${quintoraDataFromDoc}/examples/"
+                          "editors/|${quintoraDataFromDoc}/editors/")
+        string(REPLACE "|" ";" link "${link}")
+        list(GET link 0 quintoraFrom)
+        list(GET link 1 quintoraTo)
+        string(REPLACE "](${quintoraFrom}" "](${quintoraTo}" quintoraReadme "${quintoraReadme}")
+    endforeach()
+    string(REGEX REPLACE "!\\[[^]]*\\]\\((docs|bench)/[^)]*\\)\n+" "" quintoraReadme
+                         "${quintoraReadme}")
+    string(REGEX REPLACE "\\[([^]]*)\\]\\((docs|bench)/[^)]*\\)" "\\1" quintoraReadme
+                         "${quintoraReadme}")
+    string(REGEX REPLACE "^(# [^\n]*\n)" "\\1\n> As installed: the reference (language.md, midi.md), the manual\n\
+> pages (`man quintora`), the examples and the editor files are in this package;\n\
+> the other files named in docs/, bench/ and tools/ are in Quintora's source.\n"
+                         quintoraReadme "${quintoraReadme}")
+    file(WRITE ${PROJECT_BINARY_DIR}/installed/README.md "${quintoraReadme}")
+    install(FILES ${PROJECT_BINARY_DIR}/installed/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The examples are data the programs read, not only documentation: they go

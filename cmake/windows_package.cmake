@@ -2,7 +2,8 @@
 # quintora-VERSION-windows-x64.zip, one folder with the four programs at its
 # top (each runs on its own: everything is linked statically), a README of
 # its own whose links all stay inside the ZIP, the license, the notices of the
-# libraries linked in, the examples, the language reference and the MIDI tables. The programs
+# libraries linked in, the examples, the language reference, the MIDI tables
+# and the manual pages as text. The programs
 # install themselves (their install(TARGETS) rules sit beside their targets).
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/language.md ${PROJECT_SOURCE_DIR}/docs/midi.md
@@ -12,6 +13,25 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.md ${PROJECT_BINARY_DIR
 install(FILES ${PROJECT_BINARY_DIR}/README.md DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
         FILES_MATCHING PATTERN "*.qnt")
+
+# The manual pages as text in man/: every option, the follow stream's lines,
+# the dump's listing, the language server; groff (package groff-base)
+# renders them.
+find_program(QUINTORA_GROFF groff REQUIRED)
+file(GLOB quintoraManPages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
+set(quintoraManTexts)
+foreach(page IN LISTS quintoraManPages)
+    get_filename_component(name ${page} NAME_WE)
+    set(text ${PROJECT_BINARY_DIR}/man/${name}.txt)
+    add_custom_command(OUTPUT ${text}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+                       COMMAND ${CMAKE_COMMAND} -DGROFF=${QUINTORA_GROFF} -DPAGE=${page}
+                               -DTEXT=${text} -P ${PROJECT_SOURCE_DIR}/cmake/man_text.cmake
+                       DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/man_text.cmake VERBATIM)
+    list(APPEND quintoraManTexts ${text})
+endforeach()
+add_custom_target(quintora_man_texts ALL DEPENDS ${quintoraManTexts})
+install(FILES ${quintoraManTexts} DESTINATION man)
 
 # The notices are written from what the linker really took into the programs
 # (its map of each), each library's version and license texts read from its

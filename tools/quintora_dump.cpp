@@ -40,6 +40,12 @@ std::string waveName(std::uint8_t wave) {
     return std::to_string(wave);
 }
 
+// Once a write to standard output failed, the rest of the listing would be
+// lost as well: it stops there (the driver says why), not after gigabytes.
+bool outputFailed() {
+    return std::ferror(stdout) != 0;
+}
+
 void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundTables& tables) {
     std::uint64_t frames = 0;
     std::uint64_t ticks = 0;
@@ -56,6 +62,9 @@ void printFrames(const ScoreArena& arena, const PartHeader& header, const SoundT
             std::printf(" %-5s", pitchName(frame.pitch[slot]).c_str());
         }
         std::printf(" %s\n", pitchName(frame.pitch.back()).c_str());
+        if (outputFailed()) {
+            return;
+        }
         ++frames;
         ticks += frame.duration;
         samples += length;
@@ -100,6 +109,9 @@ RenderOutcome printPartList(const CompiledScore& score, const SoundTables& table
             }
         }
         printFrames(arena, h, tables);
+        if (outputFailed()) {
+            break;
+        }
     }
     return RenderOutcome::Finished;
 }
@@ -189,8 +201,17 @@ RenderOutcome printMap(const CompiledScore&, const SoundTables&, const ScoreMap&
                             pitchFrequency(event.pitch), waveName(event.wave).c_str(), event.start,
                             event.words);
                 printRange(event.text);
-                std::printf("\n");
+                std::printf(" continues=%d\n", event.continues ? 1 : 0);
+                if (outputFailed()) {
+                    return RenderOutcome::Finished;
+                }
             }
+            if (outputFailed()) {
+                return RenderOutcome::Finished;
+            }
+        }
+        if (outputFailed()) {
+            return RenderOutcome::Finished;
         }
     }
     return RenderOutcome::Finished;
@@ -200,16 +221,42 @@ RenderOutcome printMap(const CompiledScore&, const SoundTables&, const ScoreMap&
 }  // namespace quintora
 
 int main(int argc, char** argv) {
+    bool listMap = false;
     quintora::ProgramSetup setup;
     setup.name = "quintora-dump";
     setup.argumentCount = 2;
-    setup.usage = "quintora-dump [--map] SCORE";
+    setup.usage = "quintora-dump [--map] [--] SCORE";
     setup.showBannerAndEcho = false;
-    setup.useScore = quintora::printPartList;
-    std::vector<std::string> arguments = quintora::programArguments(argc, argv);
-    if (arguments.size() == 3 && arguments[1] == "--map") {
-        setup.useScore = quintora::printMap;
-        arguments.erase(arguments.begin() + 1);  // the score becomes the one argument
-    }
-    return quintora::runProgram(arguments, setup);
+    // "--map" first, then "--" before a score whose name begins with dashes.
+    setup.takeOptions =
+        [&listMap](
+            const std::vector<std::string>& all) -> quintora::Result<std::vector<std::string>> {
+        if (all.empty()) {
+            return all;
+        }
+        std::size_t i = 1;
+        if (i < all.size() && all[i] == "--map") {
+            listMap = true;
+            ++i;
+        }
+        const bool dashes = i < all.size() && all[i] == "--";
+        if (dashes) {
+            ++i;
+        }
+        for (std::size_t after = i + 1; !dashes && after < all.size(); ++after) {
+            if (all[after] == "--map") {
+                return quintora::optionAfterScore(all[after]);
+            }
+        }
+        std::vector<std::string> rest{all[0]};
+        rest.insert(rest.end(), all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
+        return rest;
+    };
+    setup.useScore = [&listMap](const quintora::CompiledScore& score,
+                                const quintora::SoundTables& tables,
+                                const quintora::ScoreMap& map) {
+        return listMap ? quintora::printMap(score, tables, map)
+                       : quintora::printPartList(score, tables, map);
+    };
+    return quintora::runProgram(argc, argv, setup);
 }

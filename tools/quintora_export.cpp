@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
     quintora::ProgramSetup setup;
     setup.name = "quintora-export";
     setup.argumentCount = 3;
-    setup.usage = "quintora-export SCORE OUT  (OUT.wav, .flac, .ogg, .opus, .mp3, or .mid for MIDI)";
+    setup.usage =
+        "quintora-export [--from MEASURE] [--to MEASURE] [--solo VOICES] [--mute VOICES] "
+        "[--stems] [--] SCORE OUT  (OUT.wav, .flac, .ogg, .opus, .mp3, or .mid for MIDI)";
     setup.takeOptions =
         [&options, &arguments](
             const std::vector<std::string>& all) -> quintora::Result<std::vector<std::string>> {

@@ -34,6 +34,8 @@ NoteEvent ScoreMap::noteEvent(std::uint32_t part, const MapNote& note) const {
     event.start = heard.start + std::uint64_t{note.startTick} * heard.wordsPerTick;
     event.words = std::uint32_t{note.ticks} * heard.wordsPerTick;
     event.text = note.text;
+    event.continues =
+        note.continues || (note.startTick == 0 && (heard.joinedSlots >> note.slot & 1));
     return event;
 }
 

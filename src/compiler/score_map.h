@@ -34,9 +34,15 @@ namespace quintora {
 // What one note event is: one note token as written, from the frame where it
 // starts sounding to the frame where it stops, however many frames the frame
 // builder cut it into for the other voices. Its length is the note's own
-// (after an articulation split it, the sounding part only); two equal notes
-// written one after another are two events even though they sound joined.
-// Rests are no events. A note the frame builder gives a new pitch while it
+// (after an articulation split it, the sounding part only). Rests are no
+// events. Two equal notes written one after another are two events, but
+// they sound as one (that is how a note is held past 255 ticks): the mixer
+// keeps each slot's phase from frame to frame, so a note of the same pitch
+// in the same output slot, from the same wavetable, with no frame between,
+// goes on with the sound that was there. Such an event `continues` the one
+// before it in its slot; a view of the sound shows the two as one note, a
+// view of the text as two. Every pitch has its own increment, so the same
+// pitch is the same sound. A note the frame builder gives a new pitch while it
 // is held (an accidental stored meanwhile by another voice, when voices
 // share their accidentals) is two events from that frame on, with the same
 // text. A note sounds once per hearing of its frames: a repeat group is
@@ -65,7 +71,7 @@ inline constexpr std::uint32_t noIndex = 0xFFFFFFFF;
 // One header of the part list, in playing order; index 0 is the list head.
 struct MapPart {
     std::uint32_t header = 0;  // arena offset of its header
-    std::uint8_t id = 0;       // 0: none
+    std::uint8_t id = 0;       // 0: none; for a reference, the id of the part it replays
     std::uint8_t tempo = 0;
     std::uint8_t tempoUnit = 0;
     std::array<std::uint8_t, 5> waves{};  // waveform 0..4 of each output slot
@@ -78,6 +84,9 @@ struct MapPart {
     std::uint32_t owner = 0;            // the part whose own frames it plays: itself, or
                                         // for a reference ("R") the part it replays
     TextRange text;                     // from its first token (its "P" or "R") to its last one
+    // Bit s: the note that output slot s starts this part with goes on with
+    // the sound the last part that sounds before it ended with.
+    std::uint8_t joinedSlots = 0;
 };
 
 // One frame list that the compiler wrote: a part's own frames, or the ones
@@ -119,6 +128,9 @@ struct MapNote {
     std::uint8_t voice = 0;  // 0..4 (the score's V1..V5)
     std::uint8_t slot = 0;   // output slot 0..4 (0 and 1 left, 2..4 right)
     std::uint8_t pitch = 0;  // pitch index: 1..72 tempered (the semitone), 73..88 fixed
+    // It goes on with the sound of the note before it in its slot, in its
+    // frame list (see the top).
+    bool continues = false;
 };
 
 // A bar line's label: what follows "M" up to a space or line end, when that
@@ -151,6 +163,9 @@ struct NoteEvent {
     std::uint64_t start = 0;    // first word
     std::uint32_t words = 0;
     TextRange text;
+    // It goes on with the sound of the event before it in its slot: no new
+    // note is heard at `start` (see the top).
+    bool continues = false;
 };
 
 class ScoreMapBuilder;

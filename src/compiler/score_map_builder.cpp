@@ -1,9 +1,12 @@
 #include "compiler/score_map_builder.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "compiler/compile_score.h"
 #include "compiler/map_timing.h"
+#include "tables/sound_tables.h"
 
 namespace quintora {
 
@@ -57,12 +60,42 @@ TextRange rangeOf(TextPoint from, TextPoint to) {
     return to.byte < from.byte ? TextRange{from, from} : TextRange{from, to};
 }
 
+// Whether two waveforms of the score sound the same: the same number, or two
+// definitions that give the same table ("J" can make them so). The tables
+// are built only when that is asked.
+class SameWaveTables {
+public:
+    explicit SameWaveTables(const WaveDefinitions& waves) : waves_(waves) {}
+
+    bool operator()(std::uint8_t a, std::uint8_t b) {
+        if (a == b) {
+            return true;
+        }
+        if (a >= waveCount || b >= waveCount) {
+            return false;
+        }
+        if (!tables_) {
+            tables_ = std::make_unique<std::array<std::int8_t, waveCount * waveTableLength>>();
+            buildWaveTables(waves_, *tables_);
+        }
+        const auto table = [this](std::uint8_t w) {
+            return tables_->begin() + std::ptrdiff_t{w} * waveTableLength;
+        };
+        return std::equal(table(a), table(a) + waveTableLength, table(b));
+    }
+
+private:
+    const WaveDefinitions& waves_;
+    std::unique_ptr<std::array<std::int8_t, waveCount * waveTableLength>> tables_;
+};
+
 }  // namespace
 
 ScoreMapBuilder::ScoreMapBuilder(std::span<const std::uint8_t> scoreText, const ScoreArena& arena)
     : text_(scoreText), arena_(arena) {
     map_.parts_.emplace_back();  // the list head, filled by finish
     sounding_.fill(noIndex);
+    slotNote_.fill(noIndex);
     // Room for all that the arena can hold, or that the text can write if
     // that is less, so that the records are not copied as they grow: every
     // measure writes a frame, at most five notes start in one, and the arena
@@ -189,6 +222,10 @@ void ScoreMapBuilder::measureBuilt(const FlushedMeasure& flushed) {
     }
     const std::uint32_t listIndex = listAt(flushed.frameList);
     MapFrameList& list = map_.frameLists_[listIndex];
+    if (slotList_ != listIndex) {
+        slotList_ = listIndex;
+        slotNote_.fill(noIndex);
+    }
     const auto measureIndex = static_cast<std::uint32_t>(map_.measures_.size());
     MapMeasure measure;
     measure.frameList = listIndex;
@@ -216,9 +253,16 @@ void ScoreMapBuilder::measureBuilt(const FlushedMeasure& flushed) {
                 const std::uint8_t slot = flushed.slotOfVoice[v];
                 const std::uint8_t pitch = arena_.bytes[at + 1 + slot];
                 if (sounding_[v] == noIndex || map_.notes_[sounding_[v]].pitch != pitch) {
-                    sounding_[v] = static_cast<std::uint32_t>(map_.notes_.size());
-                    map_.notes_.push_back(MapNote{entry.text, tick, measureIndex, 0,
-                                                  static_cast<std::uint8_t>(v), slot, pitch});
+                    const auto voice = static_cast<std::uint8_t>(v);
+                    MapNote note{entry.text, tick, measureIndex, 0, voice, slot, pitch};
+                    // The slot's note before it has ended: a slot sounds one
+                    // voice a frame. Ended right here at this pitch, it goes on.
+                    if (const std::uint32_t before = slotNote_[slot]; before != noIndex) {
+                        const MapNote& last = map_.notes_[before];
+                        note.continues = last.pitch == pitch && last.startTick + last.ticks == tick;
+                    }
+                    sounding_[v] = slotNote_[slot] = static_cast<std::uint32_t>(map_.notes_.size());
+                    map_.notes_.push_back(note);
                 }
                 map_.notes_[sounding_[v]].ticks =
                     static_cast<std::uint16_t>(map_.notes_[sounding_[v]].ticks + duration);
@@ -287,10 +331,29 @@ void ScoreMapBuilder::referenceRead(TextBytes text, std::uint8_t id, std::uint32
     map_.references_.push_back(reference);
 }
 
-ScoreMap ScoreMapBuilder::finish() {
+ScoreMap ScoreMapBuilder::finish(const WaveDefinitions& waves) {
     const SoundTables& timing = mapTimingTables();
     std::uint64_t start = 0;
     std::uint32_t number = 0;
+    const MapPart* heardBefore = nullptr;  // the latest part that sounds
+    SameWaveTables sameTables(waves);
+    // The slots whose note at the start of `part` goes on from the sound that
+    // `before` ended with: the same pitch in its last frame and in the first
+    // of `part`, from the same table.
+    const auto joinedSlots = [this, &sameTables](const MapPart& before, const MapPart& part) {
+        const MapFrameList& ended = map_.frameLists_[before.frameList];
+        const std::uint32_t last = map_.measures_[ended.endMeasure - 1].endFrame - frameSize;
+        const std::uint32_t first = map_.frameLists_[part.frameList].offset;
+        std::uint8_t slots = 0;
+        for (std::size_t s = 0; s < part.waves.size(); ++s) {
+            const std::uint8_t pitch = arena_.bytes[last + 1 + s];
+            if (pitch != 0 && pitch == arena_.bytes[first + 1 + s] &&
+                sameTables(before.waves[s], part.waves[s])) {
+                slots = static_cast<std::uint8_t>(slots | 1u << s);
+            }
+        }
+        return slots;
+    };
     for (std::uint32_t p = 0; p < map_.parts_.size(); ++p) {
         MapPart& part = map_.parts_[p];
         const PartHeader header = arena_.header(part.header);
@@ -306,6 +369,11 @@ ScoreMap ScoreMapBuilder::finish() {
         part.owner = header.frames == part.header + partHeaderSize
                          ? p
                          : partOfHeader(header.frames - partHeaderSize);
+        // A replay's header keeps the id of the part written before it ("R"
+        // leaves it as it was): the one it plays is the one it is heard as.
+        if (part.owner != p) {
+            part.id = map_.parts_[part.owner].id;
+        }
         const auto list = std::lower_bound(
             map_.frameLists_.begin(), map_.frameLists_.end(), header.frames,
             [](const MapFrameList& l, std::uint32_t offset) { return l.offset < offset; });
@@ -318,6 +386,10 @@ ScoreMap ScoreMapBuilder::finish() {
         start += part.words;
         if (part.words > 0) {
             part.number = ++number;
+            if (heardBefore != nullptr) {
+                part.joinedSlots = joinedSlots(*heardBefore, part);
+            }
+            heardBefore = &part;
         }
     }
     map_.totalWords_ = start;
@@ -406,7 +478,7 @@ MappedScore compileScoreWithMap(std::span<const std::uint8_t> scoreText, Compile
     BothObservers both(*builder, also != nullptr ? *also : *builder);
     compilation->observer = also != nullptr ? static_cast<CompileObserver*>(&both) : builder.get();
     compilation->run();
-    mapped.map = std::make_unique<ScoreMap>(builder->finish());
+    mapped.map = std::make_unique<ScoreMap>(builder->finish(mapped.score->waveDefinitions));
     return mapped;
 }
 

@@ -20,9 +20,10 @@ class ScoreMapBuilder final : public CompileObserver {
 public:
     ScoreMapBuilder(std::span<const std::uint8_t> scoreText, const ScoreArena& arena);
 
-    // Times the parts (the tempo of a part is known only once it is closed)
-    // and hands the map over.
-    ScoreMap finish();
+    // Times the parts (the tempo of a part is known only once it is closed),
+    // finds the notes that go on from one part into the next, and hands the
+    // map over. `waves`: the score's waveform definitions, as compiled.
+    ScoreMap finish(const WaveDefinitions& waves);
 
     void partOpened(std::size_t at) override;
     void measureOpened(std::size_t at) override;
@@ -58,6 +59,9 @@ private:
 
     std::array<VoicePending, voiceCount> pending_;
     std::array<std::uint32_t, voiceCount> sounding_{};  // per voice: its note being held
+    // Per output slot: its latest note in the frame list of slotList_.
+    std::array<std::uint32_t, voiceCount> slotNote_{};
+    std::uint32_t slotList_ = noIndex;
     // The place resolved last and the start of its line, and the same for the
     // latest "(", with their offsets in full (the points keep 32 bits).
     TextPoint cursor_;

@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
     quintora::ProgramSetup setup;
     setup.name = "quintora";
     setup.argumentCount = 2;
-    setup.usage = "quintora SCORE";
+    setup.usage =
+        "quintora [--from MEASURE] [--to MEASURE] [--loop] [--solo VOICES] [--mute VOICES] "
+        "[--follow FILE] [--] SCORE";
     setup.takeOptions = [&options](const std::vector<std::string>& arguments) {
         return quintora::takePracticeOptions(arguments, {.loop = true, .follow = true}, options);
     };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/label_text.h"
+#include "driver/program_arguments.h"
 
 namespace quintora {
 
@@ -46,6 +47,11 @@ std::optional<std::uint8_t> voiceList(std::string_view text) {
 
 constexpr std::uint8_t allVoices = 0x1F;
 
+// "--name" of "--name=VALUE", or the whole argument.
+std::string optionName(const std::string& argument) {
+    return argument.substr(0, argument.find('='));
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> takePracticeOptions(const std::vector<std::string>& arguments,
@@ -59,10 +65,19 @@ Result<std::vector<std::string>> takePracticeOptions(const std::vector<std::stri
     std::uint8_t solo = 0;  // the voices named by every --solo together
     bool soloGiven = false;
     std::uint8_t mute = 0;
+    const auto isFlag = [&taken](const std::string& name) {
+        return (name == "--loop" && taken.loop) || (name == "--stems" && taken.stems);
+    };
+    const auto isValued = [&taken](const std::string& name) {
+        return name == "--from" || name == "--to" || name == "--solo" || name == "--mute" ||
+               (name == "--follow" && taken.follow);
+    };
+    bool dashes = false;  // "--" ended the options
     std::size_t i = 1;
     for (; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--") {
+            dashes = true;
             ++i;
             break;
         }
@@ -70,15 +85,13 @@ Result<std::vector<std::string>> takePracticeOptions(const std::vector<std::stri
             break;
         }
         // --name VALUE or --name=VALUE
-        std::string name = argument;
+        const std::string name = optionName(argument);
         std::optional<std::string> value;
-        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
+        if (name.size() < argument.size()) {
+            value = argument.substr(name.size() + 1);
         }
-        const bool flag = (name == "--loop" && taken.loop) || (name == "--stems" && taken.stems);
-        const bool valued = name == "--from" || name == "--to" || name == "--solo" ||
-                            name == "--mute" || (name == "--follow" && taken.follow);
+        const bool flag = isFlag(name);
+        const bool valued = isValued(name);
         if (!flag && !valued) {
             return usageError("unknown option " + name);
         }
@@ -118,6 +131,14 @@ Result<std::vector<std::string>> takePracticeOptions(const std::vector<std::stri
             } else {
                 mute |= *voices;
             }
+        }
+    }
+    // Read as the score or OUT, an option written after them would be a
+    // file's name (a WAV named "--stems"), or make the count wrong.
+    for (std::size_t after = i + 1; !dashes && after < arguments.size(); ++after) {
+        const std::string name = optionName(arguments[after]);
+        if (isFlag(name) || isValued(name)) {
+            return optionAfterScore(name);
         }
     }
     const std::uint8_t unsoloed = soloGiven ? static_cast<std::uint8_t>(~solo & allVoices) : 0;

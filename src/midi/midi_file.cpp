@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "midi/midi_mapping.h"
 
@@ -189,10 +191,20 @@ Result<std::vector<std::uint8_t>> writeMidiFile(const ScoreMap& map, const WaveD
     std::array<std::vector<TrackEvent>, waveCount> voices;
     std::array<std::int16_t, waveCount> program{-1, -1, -1, -1, -1};
     std::array<std::int16_t, waveCount> pan{-1, -1, -1, -1, -1};
+    // Per output slot: the track and place of the end of its latest note.
+    std::array<std::pair<std::size_t, std::size_t>, waveCount> lastEnd{};
     for (std::uint32_t p = 0; p < map.parts().size(); ++p) {
         for (const MapNote& note : map.notesOf(map.parts()[p])) {
             const NoteEvent heard = map.noteEvent(p, note);
             if (heard.pitch == 0) {
+                continue;
+            }
+            const std::size_t slot = heard.slot % waveCount;
+            if (heard.continues) {
+                // The player holds the note it goes on with: that note ends later.
+                const auto [track, at] = lastEnd[slot];
+                assert(at < voices[track].size());  // a note before it sounded in its slot
+                voices[track][at].tick = partTick[p] + note.startTick + note.ticks;
                 continue;
             }
             const std::uint8_t voice = heard.voice % waveCount;
@@ -215,6 +227,7 @@ Result<std::vector<std::uint8_t>> writeMidiFile(const ScoreMap& map, const WaveD
             track.push_back(
                 event(start, 2,
                       {static_cast<std::uint8_t>(0x90 | midi.channel), midi.key, midi.velocity}));
+            lastEnd[slot] = {voice, track.size()};
             track.push_back(event(start + note.ticks, 0,
                                   {static_cast<std::uint8_t>(0x80 | midi.channel), midi.key, 0}));
         }

@@ -25,11 +25,13 @@ inline constexpr std::int64_t midiTimeErrorBound = midiTimeUnitsPerMicrosecond /
 
 // The score as a Standard MIDI File of format 1, all in memory: a tempo
 // track (tempos and time signatures), then one track named "Voice N" per
-// voice that has a note, in voice order. Notes, parts, measures and times
-// come from the map alone; `waves` (the score's waveform definitions, from
-// the same compilation) tell noise from harmonics and give the levels. A
-// song longer than midiTickLimit is refused with one line for a person.
-// A plain function of its input: the same map gives the same bytes.
+// voice that has a note, in voice order. A note is one sound, held as long
+// as the player holds it: a note event that continues the one before it is
+// that note made longer. Notes, parts, measures and times come from the map
+// alone; `waves` (the score's waveform definitions, from the same
+// compilation) tell noise from harmonics and give the levels. A song longer
+// than midiTickLimit is refused with one line for a person. A plain
+// function of its input: the same map gives the same bytes.
 Result<std::vector<std::uint8_t>> writeMidiFile(const ScoreMap& map, const WaveDefinitions& waves);
 
 }  // namespace quintora

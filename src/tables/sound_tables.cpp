@@ -7,13 +7,13 @@
 
 namespace quintora {
 
-void buildSoundTables(const WaveDefinitions& definitions, SoundTables& tables) {
+void buildWaveTables(const WaveDefinitions& definitions,
+                     std::array<std::int8_t, waveCount * waveTableLength>& waveTables) {
     // The scratch block is taken even when no definition is harmonic, so that
     // running out of memory here fails the same way for every score.
     auto raw = std::make_unique<double[]>(waveTableLength);
     for (std::size_t w = 0; w < definitions.size(); ++w) {
-        std::span<std::int8_t> table(tables.waveTables.data() + w * waveTableLength,
-                                     waveTableLength);
+        std::span<std::int8_t> table(waveTables.data() + w * waveTableLength, waveTableLength);
         if (definitions[w][0] == 1) {
             buildHarmonicTable(definitions[w], std::span<double>(raw.get(), waveTableLength),
                                table);
@@ -21,7 +21,10 @@ void buildSoundTables(const WaveDefinitions& definitions, SoundTables& tables) {
             buildNoiseTable(definitions[w], table);
         }
     }
-    raw.reset();
+}
+
+void buildSoundTables(const WaveDefinitions& definitions, SoundTables& tables) {
+    buildWaveTables(definitions, tables.waveTables);
     buildPitchTable(tables.pitchTable);
     buildTempoTable(tables.tempoTable);
 }

@@ -25,6 +25,10 @@ struct SoundTables {
 // Throws std::bad_alloc if the scratch block cannot be had.
 void buildSoundTables(const WaveDefinitions& definitions, SoundTables& tables);
 
+// The five wavetables alone, as buildSoundTables makes them.
+void buildWaveTables(const WaveDefinitions& definitions,
+                     std::array<std::int8_t, waveCount * waveTableLength>& waveTables);
+
 // Output words (samples) one frame lasts: samples per tick for the part's
 // tempo, times ticks, times the tempo unit. At most 106 * 255 * 16 = 432,480.
 inline std::uint32_t frameWords(const SoundTables& tables, const PartHeader& header,

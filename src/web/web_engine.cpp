@@ -68,7 +68,8 @@ namespace {
     X(std::uint32_t, to)        \
     X(std::uint32_t, measure)   \
     X(std::uint32_t, indexLow)  \
-    X(std::uint32_t, indexHigh)
+    X(std::uint32_t, indexHigh)  \
+    X(std::uint32_t, continues)
 
 // A list of note events (see the map's calls below): `found` is 0 when the
 // map asked for is no longer kept.
@@ -84,7 +85,8 @@ namespace {
 // (a replayed part or a repeated group is heard again, with the same text),
 // and the map kept for reading its note events (`map`, 0 for none; see
 // quintoraMapNotes), their count, the lowest and highest pitch and the longest
-// event. Text places are byte offsets in the converted text.
+// event (each with whether it goes on with the sound of the one before it in
+// its slot). Text places are byte offsets in the converted text.
 // The MIDI file (a MIDI run, status 0): its bytes, or when the song is too
 // long for one, why (else an empty text). The practice plan (a practice
 // run): the song's word the sound starts at, its length, the first and last
@@ -304,6 +306,7 @@ const WebNoteList* listOf(const std::vector<MapNotes::Numbered>& events) {
         note.to = offsetOf(event.text.to);
         note.measure = event.measure;
         setWords(note.indexLow, note.indexHigh, numbered.index);
+        note.continues = event.continues ? 1 : 0;  // the page shows the two as one note
         listedNotes.push_back(note);
     }
     noteList = WebNoteList{};

@@ -68,7 +68,7 @@ TEST(ScoreMap, NoteEventsOfSmallScores) {
         {"a note held over two frames",
          "H 0 V2 Q 2 4 M",
          {{1, "C4", 0, 15360, "0"}, {2, "E4", 0, 7680, "2"}, {2, "G4", 7680, 7680, "4"}}},
-        {"two equal notes are two events",
+        {"two equal notes are two events (the second continues the first)",
          "Q 0 0 M",
          {{1, "C4", 0, 7680, "0"}, {1, "C4", 7680, 7680, "0"}}},
         {"an articulation: the sounding part",
@@ -116,6 +116,52 @@ TEST(ScoreMap, NoteEventsOfSmallScores) {
             EXPECT_EQ(events[i].start, c.events[i].start);
             EXPECT_EQ(events[i].words, c.events[i].words);
             EXPECT_EQ(m.textOf(events[i].text), c.events[i].text);
+        }
+    }
+}
+
+TEST(ScoreMap, ANoteThatSoundsOnFromTheOneBeforeContinuesIt) {
+    // The mixer keeps each slot's phase: the same pitch in the next frame,
+    // from the same table, is the same sound going on.
+    struct Case {
+        const char* name;
+        const char* score;
+        std::vector<bool> continues;  // each event's, in playing order
+    };
+
+    const std::vector<Case> cases = {
+        {"equal notes one after another", "Q 0 0 M", {false, true}},
+        {"a note held past 255 ticks", "W 0 0 M", {false, true}},
+        {"across a bar line", "Q 0 M 0 M", {false, true}},
+        {"another voice beside it", "Q 0 0 V2 H 2 M", {false, false, true}},
+        {"a rest between", "Q 0 $ 0 M", {false, false}},
+        {"an articulation leaves a gap", "Q 0' 0 M", {false, false}},
+        {"another pitch", "Q 0 1 M", {false, false}},
+        // E4 becomes F4 while held (voice 2's sharp), and voice 2's last C4
+        // and the F4 of the next measure go on from the notes before them.
+        {"a held note that changes pitch, then equal notes",
+         "W 2 V2 Q 0 2# 0 0 M Q 2# M",
+         {false, false, false, false, false, true, true}},
+        // Row 2 puts voice 2 in slot 0, where voice 1 sounded.
+        {"another voice in the same slot", "Q 0 M Z2 V2 Q 0 M", {false, true}},
+        {"into the next part", "P01 Q 0 M P02 Q 0 M", {false, true}},
+        {"over an empty part", "P01 Q 0 M P02 P03 Q 0 M", {false, true}},
+        {"into a replay", "P01 Q 0 M R01", {false, true}},
+        {"another waveform in the next part", "P01 Q 0 M P02 YA Q 0 M", {false, false}},
+        // A redefined as D is: another number, the same table.
+        {"another waveform with the same table",
+         "JASF4080000B P01 Q 0 M P02 YA Q 0 M",
+         {false, true}},
+        {"a part that starts resting", "P01 Q 0 M P02 $ 0 M", {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mapped m(c.score);
+        const std::vector<NoteEvent> events = m.events();
+        ASSERT_EQ(events.size(), c.continues.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(events[i].continues, c.continues[i]);
         }
     }
 }
@@ -182,13 +228,16 @@ TEST(ScoreMap, PartsAndReferences) {
                                             "R01", "R02 YA"};
     const std::vector<std::uint32_t> numbers = {0, 1, 2, 3, 4, 5};
     const std::vector<std::uint32_t> owners = {0, 1, 2, 3, 2, 3};
+    // A reference is named by the part it replays, not by the id its header
+    // keeps from the part before it (R01 follows P02).
+    const std::vector<std::uint8_t> ids = {0, 0, 1, 2, 1, 2};
     for (std::size_t p = 0; p < texts.size(); ++p) {
         SCOPED_TRACE(p);
         EXPECT_EQ(m.textOf(map.parts()[p].text), texts[p]);
         EXPECT_EQ(map.parts()[p].number, numbers[p]);
         EXPECT_EQ(map.parts()[p].owner, owners[p]);
+        EXPECT_EQ(map.parts()[p].id, ids[p]);
     }
-    EXPECT_EQ(map.parts()[2].id, 1);
     EXPECT_EQ(map.parts()[2].words, 2u * 3840u);
     EXPECT_EQ(map.parts()[3].wordsPerTick, 52u);  // tempo 32: 26 words a tick, unit 2
     EXPECT_EQ(map.parts()[4].start, map.parts()[3].start + map.parts()[3].words);

@@ -58,8 +58,10 @@ TEST(PracticeOptions, AreTakenFromTheFrontUpToTheScore) {
         {{"q", "--solo", "1", "--solo=3", "s.qnt"}, {"q", "s.qnt"}, "", "", false, 0x1A},
         {{"q", "--solo", "1,2", "--mute", "2", "s.qnt"}, {"q", "s.qnt"}, "", "", false, 0x1E},
         {{"q", "--", "--from", "x"}, {"q", "--from", "x"}, "", "", false, 0},
-        {{"q", "s.qnt", "--loop"}, {"q", "s.qnt", "--loop"}, "", "", false, 0},
-        {{"q", "-", "--loop"}, {"q", "-", "--loop"}, "", "", false, 0},
+        // After "--" an option's name is a file's.
+        {{"q", "--", "s.qnt", "--loop"}, {"q", "s.qnt", "--loop"}, "", "", false, 0},
+        // Not one of the options: the count tells.
+        {{"q", "s.qnt", "--bogus"}, {"q", "s.qnt", "--bogus"}, "", "", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "");
@@ -85,6 +87,9 @@ TEST(PracticeOptions, ABadOneIsAUsageErrorNamingIt) {
         {{"q", "--mute", "1,", "s"}, "--mute 1,: voices are 1 to 5, in a list such as 1,3"},
         {{"q", "--loop=yes", "s"}, "--loop takes no value"},
         {{"q", "--from"}, "--from needs a value"},
+        {{"q", "s.qnt", "--loop"}, "--loop after the score: options go before it"},
+        {{"q", "-", "--loop"}, "--loop after the score: options go before it"},
+        {{"q", "--loop", "s", "o.wav", "--to=3"}, "--to after the score: options go before it"},
     };
     for (const auto& [arguments, message] : cases) {
         PracticeOptions options;

@@ -43,7 +43,7 @@ TEST(PartSpans, TheSoundingPartsInPlayingOrder) {
     const Expected expected[] = {
         {0, 4 * quarter, 1, 0},
         {4 * quarter, 2 * quarter, 2, 0x1A},
-        {6 * quarter, 2 * quarter, 3, 0x1A},  // the replay carries the last part's id
+        {6 * quarter, 2 * quarter, 3, 0x1A},  // the replay: the id of the part it plays
     };
     for (std::size_t i = 0; i < parts.size(); ++i) {
         SCOPED_TRACE(i);
@@ -52,6 +52,20 @@ TEST(PartSpans, TheSoundingPartsInPlayingOrder) {
         EXPECT_EQ(parts[i].number, expected[i].number);
         EXPECT_EQ(parts[i].id, expected[i].id);
     }
+}
+
+TEST(PartSpans, AReplayIsNamedByThePartItPlays) {
+    // R01 follows part 02, whose id its header keeps: the line names part 01.
+    Compiled score("P01 Q 0 M P02 Q 2 M R01 R02\n");
+    const std::vector<PartSpan> parts = partSpans(*score.compiled.map);
+    ASSERT_EQ(parts.size(), 4u);
+    const std::uint8_t ids[] = {0x01, 0x02, 0x01, 0x02};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(parts[i].id, ids[i]);
+    }
+    EXPECT_EQ(statusText(parts[2].start, parts[3].start + parts[3].words, parts, false),
+              "0:01 / 0:02  part 3 of 4 (id 01)");
 }
 
 TEST(PartSpans, AnEmptyScoreHasNone) {

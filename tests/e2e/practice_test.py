@@ -63,6 +63,21 @@ def score_map(path):
     return records
 
 
+def synopsis(program):
+    """The SYNOPSIS of a program's man page as one line of text."""
+    with open(os.path.join(ROOT, "docs", "man", program + ".1"), encoding="utf-8") as f:
+        page = f.read()
+    section = page.split(".SH SYNOPSIS\n", 1)[1].split("\n.SH", 1)[0]
+    words = []
+    for line in section.splitlines():
+        macro, _, rest = line.partition(" ")
+        if macro in (".B", ".I"):
+            words.append(rest)
+        else:  # .RB, .IR: the pieces run together
+            words.append("".join(rest.split(" ")))
+    return " ".join(words).replace("\\-", "-")
+
+
 def converted_text(path):
     """The text as the compiler reads it: up to a Ctrl-Z, CR LF as LF."""
     with open(path, "rb") as f:
@@ -395,7 +410,7 @@ class Refusals(unittest.TestCase):
             (PLAYER, ["--stems", song], "--stems"),
             (PLAYER, ["--follow", os.path.join(ROOT, "no", "such", "dir"), song], "--follow"),
             (PLAYER, ["--loop=1", song], "--loop"),
-            (PLAYER, [song, "--loop"], "usage"),
+            (PLAYER, [song, "--loop"], "--loop after the score"),
             (EXPORT, ["--loop", song, "out.wav"], "--loop"),
             (EXPORT, ["--follow", "f", song, "out.wav"], "--follow"),
             (EXPORT, ["--stems", "--solo", "1", song, "out.wav"], "--stems"),
@@ -412,6 +427,53 @@ class Refusals(unittest.TestCase):
                 self.assertIn(named, lines[0])
                 self.assertTrue(done.stdout.endswith(b"\nexit(1)\n"))
 
+    def test_each_usage_line_shows_the_synopsis_of_its_man_page(self):
+        for program in (PLAYER, EXPORT, DUMP):
+            name = os.path.basename(program)
+            with self.subTest(program=name):
+                done = run(program)
+                self.assertEqual(done.returncode, 1)
+                line = done.stderr.decode()
+                self.assertTrue(line.startswith(name + ": usage: "), line)
+                usage = line[len(name + ": usage: "):].lower()
+                self.assertTrue(usage.startswith(synopsis(name).lower()), (usage, synopsis(name)))
+
+    def test_an_option_after_the_score_says_where_options_go(self):
+        song = os.path.join(ROOT, "examples", "ode_to_joy.qnt")
+        folder = tempfile.mkdtemp(prefix="quintora-practice-")
+        try:
+            out = os.path.join(folder, "out.wav")
+            cases = [
+                (PLAYER, [song, "--from", "2"]),
+                (PLAYER, [song, "--loop"]),
+                (PLAYER, ["--mute", "1", song, "--solo=2"]),
+                (EXPORT, [song, out, "--stems"]),
+                (EXPORT, [song, "--from", "2", out]),
+                (EXPORT, [song, "--stems"]),  # else a file named --stems
+                (DUMP, [song, "--map"]),
+            ]
+            for program, args in cases:
+                with self.subTest(args=args):
+                    done = run(program, *args)
+                    self.assertEqual(done.returncode, 1)
+                    lines = done.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    after = args[args.index(song) + 1:]
+                    misplaced = next(a for a in after if a.startswith("--")).split("=")[0]
+                    self.assertEqual(
+                        lines[0],
+                        "%s: %s after the score: options go before it"
+                        % (os.path.basename(program), misplaced),
+                    )
+                    self.assertEqual(os.listdir(folder), [])
+        finally:
+            os.rmdir(folder)
+
+    def test_the_dump_without_a_score_shows_its_usage(self):
+        done = run(DUMP, "--map")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.decode(), "quintora-dump: usage: quintora-dump [--map] [--] SCORE\n")
+
     def test_a_double_dash_ends_the_options(self):
         folder = tempfile.mkdtemp(prefix="quintora-practice-")
         try:
@@ -422,6 +484,13 @@ class Refusals(unittest.TestCase):
                                   env=dict(os.environ, QUINTORA_OUTPUT="null"),
                                   stdin=subprocess.DEVNULL, cwd=folder)
             self.assertEqual(done.returncode, 0, done.stderr)
+            for score in (["--", "--from"], ["--map", "--", "--from"]):
+                with self.subTest(dump=score):
+                    done = subprocess.run([DUMP, *score], capture_output=True, timeout=60,
+                                          stdin=subprocess.DEVNULL, cwd=folder)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertTrue(done.stdout.startswith(b"part list:" if len(score) == 2
+                                                           else b"map words="))
         finally:
             os.remove(named)
             os.rmdir(folder)

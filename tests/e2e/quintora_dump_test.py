@@ -137,13 +137,13 @@ class MapListing(e2e_support.ScoreDirTestCase):
             b" waves=DDDDD owner=1 text=1:1-1:10 bytes=0-9\n"
             b"measure index=0 part=1 start=0 words=23040 ticks=144 text=1:1-1:10 bytes=0-9\n"
             b"note part=1 measure=0 voice=1 slot=0 pitch=C4 semitone=37 hz=261.595 wave=D"
-            b" start=0 words=7680 text=1:2-1:3 bytes=1-2\n"
+            b" start=0 words=7680 text=1:2-1:3 bytes=1-2 continues=0\n"
             b"note part=1 measure=0 voice=2 slot=1 pitch=C3 semitone=25 hz=130.882 wave=D"
-            b" start=0 words=7680 text=1:7-1:9 bytes=6-8\n"
+            b" start=0 words=7680 text=1:7-1:9 bytes=6-8 continues=0\n"
             b"note part=1 measure=0 voice=1 slot=0 pitch=E4 semitone=41 hz=329.559 wave=D"
-            b" start=7680 words=7680 text=1:3-1:4 bytes=2-3\n"
+            b" start=7680 words=7680 text=1:3-1:4 bytes=2-3 continues=0\n"
             b"note part=1 measure=0 voice=1 slot=0 pitch=G4 semitone=44 hz=391.972 wave=D"
-            b" start=15360 words=7680 text=1:4-1:5 bytes=3-4\n",
+            b" start=15360 words=7680 text=1:4-1:5 bytes=3-4 continues=0\n",
         )
 
     def test_labels_references_and_fixed_pitches(self):
@@ -164,6 +164,12 @@ class MapListing(e2e_support.ScoreDirTestCase):
         self.assertEqual(reference["text"], b"1:19-1:22")
         self.assertEqual(records[11][1]["words"], b"2496")  # the reference's own tempo
         self.assertEqual(records[0][1]["labels"], b"1")  # "M2" ended no measure
+
+    def test_a_reference_has_the_id_of_the_part_it_replays(self):
+        # R01's header keeps the id of the part before it, 02.
+        records = parse_map(self.dump_map(self.score(b"P01 Q 0 M P02 Q 2 M R01 R02\n")))
+        ids = [r["id"] for kind, r in records if kind == "part"]
+        self.assertEqual(ids, [b"00", b"00", b"01", b"02", b"01", b"02"])
 
     def check_against_model(self, path, export):
         """The notes cover exactly what the frames sound, slot by slot, with
@@ -213,6 +219,24 @@ class MapListing(e2e_support.ScoreDirTestCase):
             self.assertEqual(NOTE_TOKEN.fullmatch(token) is not None, True, (name, token))
             self.assertEqual(r["text"].decode(), point(text, lo) + "-" + point(text, hi), name)
         self.assertEqual(heard, covered, "%s: the notes are what the frames sound" % name)
+        # A note continues the one before when the frame before it in playing
+        # order gives its slot the same pitch in the same waveform: the mixer
+        # then goes on with the same sound.
+        joined = {}  # (part, frame index, slot) -> whether a note starting there continues
+        before = None  # the pitches of the frame before, with its part's waves
+        for p, part_frames in enumerate(frames):
+            waves = parts[p]["waves"].decode()
+            for i, (_, pitches) in enumerate(part_frames):
+                for slot, pitch in enumerate(pitches):
+                    joined[(p, i, slot)] = (before is not None and pitch != "-"
+                                            and before[0][slot] == pitch
+                                            and before[1][slot] == waves[slot])
+                before = (pitches, waves)
+        for kind, r in records:
+            if kind == "note":
+                p, slot = int(r["part"]), int(r["slot"])
+                key = (p, bounds[p][int(r["start"])], slot)
+                self.assertEqual(r["continues"] == b"1", joined[key], (name, r["text"]))
         if export is not None:
             out = os.path.join(self.dir, "sound.wav")
             done = subprocess.run([export, path, out], capture_output=True, check=False)
@@ -274,6 +298,26 @@ class Errors(e2e_support.ScoreDirTestCase):
                         lines[-1], "quintora-dump: cannot write standard output: " + reason
                     )
                     self.assertPersonLines(lines[0], "quintora-dump")
+
+    def test_a_listing_that_cannot_be_written_stops_at_the_first_failed_write(self):
+        # Thousands of lines, some hundreds of kilobytes in either listing.
+        path = self.score(b"Q " + b"0 2 4 5 M\n" * 2000)
+        for listing in ([], ["--map"]):
+            with self.subTest(listing=listing):
+                with open("/dev/full", "wb") as full:
+                    child = subprocess.Popen([e2e_support.PROGRAM, *listing, path],
+                                             stdin=subprocess.DEVNULL, stdout=full,
+                                             stderr=subprocess.PIPE)
+                    child.stderr.read()
+                    # Its write calls, counted before it is reaped.
+                    os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
+                    with open("/proc/%d/io" % child.pid) as io:
+                        counts = dict(line.split(": ") for line in io.read().splitlines())
+                    self.assertEqual(child.wait(), 4)
+                # The failed write, the tries to flush at the end, the line on
+                # stderr (and under a sanitizer a few of its own): a handful,
+                # not one per buffer of the listing (127).
+                self.assertLessEqual(int(counts["syscw"]), 32)
 
     def test_a_large_score_costs_about_its_own_size(self):
         self.assertMemoryNearScoreSize()

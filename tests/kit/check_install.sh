@@ -44,6 +44,11 @@ for page in quintora quintora-export quintora-dump quintora-lsp; do
         failed=1
     fi
 done
+# The texts installed as documentation lead only to what is installed.
+if ! python3 -B "$(dirname "$0")/check_doc_links.py" "$prefix/share" "$prefix"/share/doc/quintora/*.md; then
+    echo "FAIL: the installed documentation links to files that are not installed"
+    failed=1
+fi
 examples=$(find "$prefix/share/quintora/examples" -name '*.qnt' | wc -l)
 sources=$(find "$(dirname "$0")/../../examples" -name '*.qnt' | wc -l)
 if [[ $examples -ne $sources ]]; then

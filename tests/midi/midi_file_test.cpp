@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,71 @@ TEST(MidiFile, AShortScoreEventByEvent) {
                       73,   0x00, 0xB0, 10, 0,    0x00, 0x90, 69,  93,   0x30, 0x80, 69,   0,
                       0x00, 0x90, 60,   93, 0x2F, 0x80, 60,   0,   0x00, 0xFF, 0x2F, 0x00};
     EXPECT_EQ(file.value(), join({header(2), chunk("MTrk", tempo), chunk("MTrk", voice)}));
+}
+
+// The notes of the tracks after the tempo track: (first tick, last tick
+// + 1, key) for each, by track, read from the file's events.
+std::vector<std::vector<std::array<std::uint64_t, 3>>> trackNotes(const Bytes& file) {
+    std::vector<std::vector<std::array<std::uint64_t, 3>>> tracks;
+    std::size_t at = 14;  // past the header chunk
+    for (bool tempoTrack = true; at + 8 <= file.size(); tempoTrack = false) {
+        const std::size_t size = std::size_t{file[at + 4]} << 24 | std::size_t{file[at + 5]} << 16 |
+                                 std::size_t{file[at + 6]} << 8 | file[at + 7];
+        const std::size_t end = at + 8 + size;
+        std::vector<std::array<std::uint64_t, 3>> notes;
+        std::uint64_t tick = 0;
+        for (at += 8; at < end;) {
+            std::uint64_t delta = 0;
+            do {
+                delta = delta << 7 | (file[at] & 0x7F);
+            } while (file[at++] & 0x80);
+            tick += delta;
+            const std::uint8_t status = file[at++];
+            if (status == 0xFF) {
+                at += 2 + file[at + 1];  // a meta event: its type, length and data
+            } else if ((status & 0xF0) == 0x90) {
+                notes.push_back({tick, 0, file[at]});
+                at += 2;
+            } else if ((status & 0xF0) == 0x80) {
+                for (auto& note : notes) {
+                    if (note[2] == file[at] && note[1] == 0) {
+                        note[1] = tick;
+                    }
+                }
+                at += 2;
+            } else {
+                at += (status & 0xF0) == 0xC0 ? 1 : 2;
+            }
+        }
+        if (!tempoTrack) {
+            tracks.push_back(notes);
+        }
+    }
+    return tracks;
+}
+
+TEST(MidiFile, NotesThatSoundAsOneAreOne) {
+    using Notes = std::vector<std::vector<std::array<std::uint64_t, 3>>>;
+    struct Case {
+        const char* name;
+        const char* score;
+        Notes notes;
+    };
+
+    const std::vector<Case> cases = {
+        {"a note held past 255 ticks", "W 0 0 M", {{{0, 384, 60}}}},
+        {"equal notes over a bar line", "Q 0 M 0 0 M", {{{0, 144, 60}}}},
+        {"a gap keeps them two", "Q 0' 0 M", {{{0, 47, 60}, {48, 96, 60}}}},
+        {"into a replay", "P01 Q 0 M R01", {{{0, 96, 60}}}},
+        // Voice 2 goes on in the slot of voice 1: the sound is voice 1's note.
+        {"another voice in the same slot", "Q 0 M Z2 V2 Q 0 M", {{{0, 96, 60}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<Bytes> file = midiOf(c.score);
+        ASSERT_TRUE(file.ok());
+        EXPECT_EQ(trackNotes(file.value()), c.notes);
+    }
 }
 
 TEST(MidiFile, TimeSignaturesWhereTheMeasuresChange) {

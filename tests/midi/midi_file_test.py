@@ -87,31 +87,38 @@ def read_map(score):
 
 
 def expected_notes(parts, notes):
-    """The map's note events by voice, as (start tick, ticks, pitch index,
-    wave, slot, start word), the song's ticks counted part after part."""
+    """The notes as heard, by voice, as (start tick, ticks, pitch index,
+    wave, slot, start word), the song's ticks counted part after part: a
+    note event that continues the one before in its slot makes that one
+    longer."""
     part_tick, at = [], 0
     for part in parts:
         part_tick.append(at)
         at += int(part["ticks"])
     by_voice = {}
+    last_in_slot = {}  # slot -> the list of its latest note
     for note in notes:
         part = parts[int(note["part"])]
         per_tick = int(part["words"]) // int(part["ticks"])
         offset = int(note["start"]) - int(part["start"])
         assert offset % per_tick == 0 and int(note["words"]) % per_tick == 0
-        pitch = note["pitch"]
-        index = int(pitch[3:]) if pitch.startswith("fix") else int(note["semitone"])
-        by_voice.setdefault(int(note["voice"]), []).append(
-            (
-                part_tick[int(note["part"])] + offset // per_tick,
-                int(note["words"]) // per_tick,
-                index,
-                note["wave"],
-                int(note["slot"]),
-                int(note["start"]),
-            )
-        )
-    return by_voice, at
+        start = part_tick[int(note["part"])] + offset // per_tick
+        ticks = int(note["words"]) // per_tick
+        slot = int(note["slot"])
+        if note["continues"] == "1":
+            held = last_in_slot[slot]
+            assert held[0] + held[1] == start and held[2] == pitch_index(note)
+            held[1] += ticks
+            continue
+        last_in_slot[slot] = [start, ticks, pitch_index(note), note["wave"], slot,
+                              int(note["start"])]
+        by_voice.setdefault(int(note["voice"]), []).append(last_in_slot[slot])
+    return {v: [tuple(n) for n in ns] for v, ns in by_voice.items()}, at
+
+
+def pitch_index(note):
+    pitch = note["pitch"]
+    return int(pitch[3:]) if pitch.startswith("fix") else int(note["semitone"])
 
 
 def file_notes(track):

@@ -168,6 +168,25 @@ test('the note events of the map', async () => {
   ]);
 });
 
+// Equal notes one after another sound as one: the engine says which note
+// goes on with the sound of the one before it, also into the next part.
+// The apostrophe's gap comes after its own note.
+test('the note events that continue the one before', async () => {
+  const text = 'W 0 0 M Q 0\' 0 M P 0 M';
+  const notes = await page.evaluate(async (t) => {
+    const { check } = await import('./quintora.js');
+    const r = await check(new TextEncoder().encode(t));
+    return r.notes.map((n) => [n.start, n.words, n.continues]);
+  }, text);
+  assert.deepEqual(notes, [
+    [0, 30720, 0],
+    [30720, 30720, 1],
+    [61440, 7520, 1],
+    [69120, 7680, 0],
+    [76800, 7680, 1],
+  ]);
+});
+
 // quintora.js reads the records where the engine says they are: every field
 // has a word of its own inside its record, and the statuses are the player's.
 test('the record layout comes from the engine', async () => {

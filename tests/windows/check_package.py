@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Checks the Windows ZIP package: the four programs at the top of its one
-folder, the examples, the language reference, the README, the license and the
-third-party notices; that every link of its Markdown files resolves inside the
-ZIP; that every library the build's link maps show in the programs has its
-notice, with the version linked, and so has the library of headers compiled
-into quintora-lsp.exe; programs that import no DLL but Windows' own
+folder, the examples, the language reference, the manual pages as text, the
+README, the license and the third-party notices; that every link of its
+Markdown files resolves inside the ZIP; that every library the build's link
+maps show in the programs has its notice, with the version linked, and so has
+the library of headers compiled into quintora-lsp.exe, and that the README's
+License section names each of them; programs that import no DLL but Windows' own
 (KERNEL32, msvcrt, WINMM); and, unpacked, its quintora-export.exe writes an
 example's WAV file under wine.
 
 usage: check_package.py ZIP BUILD
   BUILD: the cross build folder the ZIP was made in (its link maps)"""
 
+import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -23,7 +26,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
                                 "support"))
 from link_maps import linked_files  # noqa: E402
 from package_notices import (broken_links, markdown_links,  # noqa: E402
-                             missing_compiled_notices, missing_notices)
+                             missing_compiled_notices, missing_notices, notice_sections,
+                             unnamed_in_license)
 from wine_support import WinePrefix  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -64,6 +68,16 @@ def main():
         for name in wanted:
             if name not in names:
                 fail(f"{package} has no {name}")
+        # Each manual page as text a person reads in any editor.
+        pages = sorted(os.path.basename(page)[: -len(".1")]
+                       for page in glob.glob(os.path.join(ROOT, "docs", "man", "*.1")))
+        for page in pages:
+            name = f"{top}/man/{page}.txt"
+            if name not in names:
+                fail(f"{package} has no {name}")
+            text = archive.read(name).decode("utf-8")
+            if "\nNAME\n" not in text or "\nSYNOPSIS\n" not in text or "\b" in text:
+                fail(f"{name} is no manual page as plain text")
         with open(os.path.join(ROOT, "LICENSE"), "rb") as license_file:
             if archive.read(f"{top}/LICENSE") != license_file.read():
                 fail(f"the LICENSE in {package} is not the project's")
@@ -82,6 +96,8 @@ def main():
         problems += missing_notices(notices, linked, deps)
         compiled = {"quintora-lsp.exe": cache_value(build, "QUINTORA_NLOHMANN_JSON_HEADER")}
         problems += missing_compiled_notices(notices, compiled)
+        problems += unnamed_in_license(texts["README.md"],
+                                       [t for t in notice_sections(notices) if re.match(r"\d+\. ", t)])
         if problems:
             fail(f"{package}:\n  " + "\n  ".join(problems))
         examples = [name for name in names if name.startswith(f"{top}/examples/")
@@ -107,7 +123,8 @@ def main():
                 with open(out, "rb") as wav:
                     if wav.read(4) != b"RIFF":
                         fail("the unpacked quintora-export.exe wrote no WAV file")
-    print(f"{os.path.basename(package)}: {len(names)} entries, {len(examples)} examples; "
+    print(f"{os.path.basename(package)}: {len(names)} entries, {len(examples)} examples, "
+          f"{len(pages)} manual pages; "
           f"{sum(len(markdown_links(t)) for t in texts.values())} links in {len(texts)} "
           f"Markdown files resolve; {len(linked)} linked libraries and {len(compiled)} "
           "compiled in have their notices; "

@@ -1,103 +1,21 @@
 """Checks of what the Windows ZIP tells a person: that every link of its
-Markdown files leads to a file or a heading inside the ZIP, and that every
-library the linker took into the programs has its section in
-THIRD-PARTY-NOTICES.txt, with the version that was linked. The libraries are
-read from the linker's maps (tests/support/link_maps.py) on their own, not
-from the script that writes the notices."""
+Markdown files leads to a file or a heading inside the ZIP
+(tests/support/markdown_links.py), and that every library the linker took
+into the programs has its section in THIRD-PARTY-NOTICES.txt, with the
+version that was linked. The libraries are read from the linker's maps
+(tests/support/link_maps.py) on their own, not from the script that writes
+the notices."""
 
 import os
-import posixpath
 import re
 import subprocess
-import urllib.parse
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "support"))
+from markdown_links import broken_links, markdown_links  # noqa: E402,F401
 
 RULE = "=" * 78
-
-
-def _without_code(text):
-    """The text with fenced blocks and code spans blanked (lines kept)."""
-    out, fenced = [], False
-    for line in text.split("\n"):
-        if line.lstrip().startswith("```"):
-            fenced = not fenced
-            out.append("")
-        elif fenced:
-            out.append("")
-        else:
-            out.append(re.sub(r"`[^`]*`", "``", line))
-    return out
-
-
-# [text](target "title"), ![alt](target), the target maybe in <>.
-INLINE_LINK = re.compile(r"!?\[[^\]]*\]\(\s*<?([^)\s>]*)>?(?:\s+(?:\"[^\"]*\"|'[^']*'))?\s*\)")
-
-
-def markdown_links(text):
-    """(line number, target) of every inline link, image and reference
-    definition, outside code."""
-    links = []
-    for number, line in enumerate(_without_code(text), 1):
-        for match in INLINE_LINK.finditer(line):
-            links.append((number, match.group(1)))
-        definition = re.match(r"^ {0,3}\[[^\]]+\]:\s*<?(\S+?)>?(\s|$)", line)
-        if definition:
-            links.append((number, definition.group(1)))
-        for match in re.finditer(r"<([a-z][a-z0-9+.-]*:[^>\s]*)>", line):
-            links.append((number, match.group(1)))
-    return links
-
-
-def heading_anchors(text):
-    """The anchors a Markdown viewer gives the headings: lower case,
-    punctuation dropped, spaces as hyphens, a repeated one numbered."""
-    anchors, seen = set(), {}
-    lines = text.split("\n")
-    code = _without_code(text)
-    for raw, line in zip(lines, code):
-        heading = re.match(r"^ {0,3}#{1,6}\s+(.*?)\s*#*\s*$", line)
-        if not heading:
-            continue
-        title = re.match(r"^ {0,3}#{1,6}\s+(.*?)\s*#*\s*$", raw).group(1)
-        slug = re.sub(r"[^\w\- ]", "", title.lower()).replace(" ", "-")
-        count = seen.get(slug, 0)
-        seen[slug] = count + 1
-        anchors.add(slug if count == 0 else f"{slug}-{count}")
-    return anchors
-
-
-def broken_links(entries, texts):
-    """Messages for the links of the Markdown files in texts (path -> text,
-    paths relative to the ZIP's folder) that lead nowhere in entries (every
-    file of that folder, relative too)."""
-    folders = {posixpath.dirname(e) for e in entries}
-    for folder in list(folders):
-        while folder:
-            folder = posixpath.dirname(folder)
-            folders.add(folder)
-    problems = []
-    for source, text in sorted(texts.items()):
-        for number, target in markdown_links(text):
-            where = f"{source}:{number}: link {target!r}"
-            if re.match(r"^[a-zA-Z][a-zA-Z0-9+.-]*:", target) or target.startswith("//"):
-                problems.append(f"{where} leads out of the ZIP")
-                continue
-            path, _, anchor = target.partition("#")
-            path = urllib.parse.unquote(path)
-            if path.startswith("/"):
-                problems.append(f"{where} is an absolute path")
-                continue
-            resolved = posixpath.normpath(posixpath.join(posixpath.dirname(source), path)) \
-                if path else source
-            if resolved.startswith("../") or resolved == "..":
-                problems.append(f"{where} leads out of the ZIP")
-            elif resolved not in entries and resolved.rstrip("/") not in folders:
-                problems.append(f"{where}: no {resolved} in the ZIP")
-            elif anchor:
-                if resolved not in texts:
-                    problems.append(f"{where}: {resolved} has no headings to point into")
-                elif anchor not in heading_anchors(texts[resolved]):
-                    problems.append(f"{where}: {resolved} has no heading #{anchor}")
-    return problems
 
 
 def notice_sections(text):
@@ -220,3 +138,26 @@ def missing_compiled_notices(notices, compiled, version_of=dpkg_version):
         if body.count("-" * 78) < 2:
             problems.append(f"{holders[0]}: no license text")
     return problems
+
+
+def library_names(title):
+    """What a README may call the library of a notice's title such as
+    "10. JSON for Modern C++ (nlohmann-json) 3.11.2": the first word of its
+    name, and each name in its parentheses."""
+    name = re.sub(r"^\d+\.\s+", "", title).rsplit(" ", 1)[0]
+    names = [name.split(" ", 1)[0]]
+    for inner in re.findall(r"\(([^)]*)\)", name):
+        names += [n.strip() for n in inner.split(",")]
+    return names
+
+
+def unnamed_in_license(readme, titles):
+    """Messages for each notice (by its title) whose library the README's
+    "License" section names by none of its names."""
+    section = re.search(r"^## License\n(.*?)(?=^## |\Z)", readme, re.S | re.M)
+    if section is None:
+        return ["the README has no License section"]
+    text = section.group(1)
+    return [f"the README's License section does not name {title!r}" for title in titles
+            if not any(re.search(r"(?<![\w-])" + re.escape(name) + r"(?![\w-])", text)
+                       for name in library_names(title))]

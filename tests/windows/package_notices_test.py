@@ -12,9 +12,12 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "tools"))
 from link_maps import linked_files  # noqa: E402
+from third_party_notices import KNOWN  # noqa: E402
 from package_notices import (RULE, broken_links, missing_compiled_notices,  # noqa: E402
-                             missing_notices)
+                             missing_notices, unnamed_in_license)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ENTRIES = {"README.md", "language.md", "LICENSE", "examples/twinkle.qnt"}
@@ -162,6 +165,32 @@ class LinkMapTest(unittest.TestCase):
         self.assertEqual(linked_files([linker_map.name]),
                          {"/deps/lib/libsndfile.a", "/usr/x86_64-w64-mingw32/lib/libmingwex.a",
                           "/usr/mingw/lib/crt2.o"})
+
+
+
+class LicenseSectionTest(unittest.TestCase):
+    def test_every_library_of_a_notice_is_named(self):
+        titles = ["1. libsndfile 1.2.0", "8. GCC runtime libraries (libgcc, libstdc++) 12.2.0",
+                  "10. JSON for Modern C++ (nlohmann-json) 3.11.2"]
+        cases = [  # the License section, the titles it leaves out
+            ("links libsndfile and the GCC runtime; compiles in nlohmann-json", []),
+            ("links libsndfile and libstdc++; JSON for Modern C++", []),
+            ("links libsndfile and the GCC runtime", [titles[2]]),
+            ("links libsndfile-free and the GCC runtime; nlohmann-json", [titles[0]]),
+        ]
+        for text, unnamed in cases:
+            with self.subTest(text=text):
+                problems = unnamed_in_license(f"# R\n\n## License\n\n{text}\n\n## Next\n", titles)
+                self.assertEqual(len(problems), len(unnamed), problems)
+                for problem, title in zip(problems, unnamed):
+                    self.assertIn(title, problem)
+        self.assertEqual(len(unnamed_in_license("# R\n\nlibsndfile\n", titles)), 1)
+
+    def test_the_zips_readme_names_every_library_the_notices_know(self):
+        with open(os.path.join(ROOT, "docs", "windows-readme.md"), encoding="utf-8") as text:
+            readme = text.read()
+        titles = [f"{n}. {known.title} 1.0" for n, known in enumerate(KNOWN.values(), 1)]
+        self.assertEqual(unnamed_in_license(readme, titles), [])
 
 
 if __name__ == "__main__":

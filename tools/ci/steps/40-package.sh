@@ -8,7 +8,8 @@
 # on this machine like any other package, plays an installed example into a
 # file with the installed quintora-export, answers a language server session
 # with the installed quintora-lsp, checks that the man pages, the
-# examples and the Vim files are where the system looks for them, and removes
+# examples and the Vim files are where the system looks for them (and that the
+# installed texts link only to installed files), and removes
 # the package again, whatever happened. Then packages the VS Code extension
 # into build/vscode/ (its tools from npm; the unit step's test checks what it
 # holds).
@@ -77,6 +78,8 @@ for page in quintora quintora-export quintora-dump quintora-lsp; do
     [[ $(man -w "$page") == "/usr/share/man/man1/$page.1"* ]] || fail "man does not find $page(1)"
 done
 [[ -f /usr/share/doc/quintora/language.md ]] || fail "no language reference"
+python3 -B tests/kit/check_doc_links.py /usr/share /usr/share/doc/quintora/*.md ||
+    fail "the installed documentation links to files that are not installed"
 if command -v vim >/dev/null; then
     cp "$example" "$work/song.qnt"
     vim -es -i NONE -c 'filetype plugin on' -c 'syntax on' -c "edit $work/song.qnt" \
