@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,16 @@ std::vector<std::uint8_t> readBytes(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
+// Every signal whose default action ends a process, SIGPIPE (ignored: a
+// closed standard output does not stop the export) and SIGKILL aside.
+std::vector<int> endingSignals() {
+    std::vector<int> signals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGPOLL,
+                             SIGPWR,  SIGSTKFLT, SIGABRT, SIGSEGV,  SIGBUS,  SIGFPE,
+                             SIGILL,  SIGTRAP,   SIGSYS,  SIGRTMIN, SIGRTMAX};
+    return signals;
+}
+
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,7 +98,8 @@ protected:
         sigset_t signals;
         sigemptyset(&signals);
         posix_spawnattr_setsigmask(&attributes, &signals);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        sigaddset(&signals, SIGPIPE);
+        for (int signal : endingSignals()) {
             sigaddset(&signals, signal);
         }
         posix_spawnattr_setsigdefault(&attributes, &signals);
@@ -767,7 +779,10 @@ TEST_F(ExportTest, EndedBySignalLeavesTheFolderAsItWas) {
 void ExportTest::endBySignals(const fs::path& target) {
     std::ofstream(target) << "old";
     const std::string temporary = "." + target.filename().string() + ".";
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // The signals that dump core by default would leave a core file each.
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    for (int signal : endingSignals()) {
         SCOPED_TRACE(target.filename().string() + " " + strsignal(signal));
         // An hour of sound: at least a fraction of a second of work, ended
         // as soon as the temporary file is there.
