@@ -734,6 +734,27 @@ TEST_F(ExportTest, FileThatIsNotRegularIsWrittenInPlaceOrRefusedButNeverReplaced
     EXPECT_EQ(outNames(), (std::vector<std::string>{"pipe.flac", "pipe.wav"}));
 }
 
+TEST_F(ExportTest, StemsBesideADeviceAreRefusedBeforeTheScoreIsRead) {
+    // The score has a fault: had it been compiled, it would say so.
+    const fs::path score = writeScore("song.qnt", "Q0\n x");
+    const fs::path link = folder / "out" / "null.wav";
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    for (const fs::path& device : {fs::path("/dev/null"), link}) {
+        SCOPED_TRACE(device.string());
+        const ProcessResult r = exportScore({"--stems", score, device});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "quintora-export: cannot write --stems beside " + device.string() +
+                             ": it is a device, not a file to name each voice's file after; name "
+                             "a file (song.wav gives song-v1.wav to song-v5.wav)\n");
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), exitLine4.size())), exitLine4);
+        for (const char* stem : {"-v1", "-v5"}) {
+            EXPECT_FALSE(fs::exists(device.string() + stem));
+            EXPECT_FALSE(fs::exists(folder / "out" / (std::string("null") + stem + ".wav")));
+        }
+    }
+    EXPECT_EQ(outNames(), std::vector<std::string>{"null.wav"});
+}
+
 TEST_F(ExportTest, ScoreItselfAsTargetIsRefusedUnderAnyName) {
     const fs::path out = folder / "out";
     std::ofstream(out / "score.qnt", std::ios::binary) << songText;
