@@ -261,7 +261,8 @@ void FileStream::discard() {
 std::optional<Error> FileStream::refusal(const WaveFormat& format) const {
     if (kind_ == SoundFileKind::Refused) {
         return Error{ErrorKind::Usage,
-                     "cannot write " + path_ + ": a " + std::string(extensionOf(path_)) +
+                     "cannot write " + path_ + ": a " +
+                         std::string(extensionOf(OutputFile::createdName(path_))) +
                          " file is not written here; name a " + formatList(SoundFileKind::Refused) +
                          " file, or a .mid file for the notes"};
     }
