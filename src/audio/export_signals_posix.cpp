@@ -19,7 +19,8 @@ std::atomic<bool> noted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 // What each handled signal did before: written once before the handlers are
-// set, then only read. The default action, or a sanitizer's own handler.
+// set, then only read. The default action, or a sanitizer's own handler,
+// which a fault of the program's own goes back to.
 struct sigaction before[NSIG];
 
 // The signals that report the instruction they come from. Sent by the kernel
@@ -37,11 +38,19 @@ extern "C" void removeAndEnd(int signal, siginfo_t* info, void*) {
     if (noted.load(std::memory_order_acquire)) {
         ::unlink(unfinishedPath);
     }
-    ::sigaction(signal, &before[signal], nullptr);
-    if (!refaults(signal, info)) {
-        // Pending until the handler returns, the signal now blocked; then it
-        // ends the process as it would have (a core dump where that is its
-        // default), and the parent sees that signal.
+    if (refaults(signal, info)) {
+        ::sigaction(signal, &before[signal], nullptr);
+    } else {
+        // Sent, or no fault: the default action, whatever handled it before
+        // (a sanitizer reports a fault that is none). Pending until the
+        // handler returns, the signal now blocked; then it ends the process
+        // as it would have (a core dump where that is its default), and the
+        // parent sees that signal.
+        struct sigaction fallback {};
+
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
         ::raise(signal);
     }
     errno = savedErrno;
