@@ -8,6 +8,7 @@
 // leave voices out, or write one sound file per voice.
 #include "audio/export_signals.h"
 #include "audio/file_wave_device.h"
+#include "audio/output_file.h"
 #include "driver/practice.h"
 #include "driver/program_arguments.h"
 #include "driver/run_program.h"
@@ -18,16 +19,35 @@ namespace {
 
 constexpr unsigned voiceCount = 5;
 
-// The names the export writes: OUT, or with --stems one per voice.
+// The names the export writes: OUT, or with --stems one per voice, named
+// after the name that OUT creates (on Windows without trailing dots and
+// spaces: "a.flac." gives a-v1.flac), whose ending tells their kind.
 std::vector<std::string> outputNames(const std::string& out, const PracticeOptions& options) {
     if (!options.stems) {
         return {out};
     }
+    const std::string created = OutputFile::createdName(out);
     std::vector<std::string> names;
     for (unsigned voice = 0; voice < voiceCount; ++voice) {
-        names.push_back(stemPath(out, voice));
+        names.push_back(stemPath(created, voice));
     }
     return names;
+}
+
+// Refuses what the export cannot write whatever the score: a device as
+// OUT, and, as no file's name, as the name that the stems are named after.
+Status checkOutputNames(const std::string& out, const PracticeOptions& options) {
+    if (options.stems && OutputFile::namesDevice(out)) {
+        return deviceError("cannot write --stems beside " + out +
+                           ": it is a device, not a file to name each voice's file after; name "
+                           "a file (song.wav gives song-v1.wav to song-v5.wav)");
+    }
+    for (const std::string& name : outputNames(out, options)) {
+        if (Status usable = refuseUnusableSoundFileName(name); !usable) {
+            return usable;
+        }
+    }
+    return {};
 }
 
 Result<RenderOutcome> exportWithOptions(const CompiledScore& score, const SoundTables& tables,
@@ -101,12 +121,7 @@ int main(int argc, char** argv) {
     };
     // A device is refused before the score is read, not once the sound is made.
     setup.checkArguments = [&options](const std::vector<std::string>& checked) {
-        for (const std::string& name : quintora::outputNames(checked[2], options)) {
-            if (quintora::Status usable = quintora::refuseUnusableSoundFileName(name); !usable) {
-                return usable;
-            }
-        }
-        return quintora::Status{};
+        return quintora::checkOutputNames(checked[2], options);
     };
     setup.useScore = [&arguments, &options](const quintora::CompiledScore& score,
                                             const quintora::SoundTables& tables,

@@ -15,9 +15,11 @@ void noteUnfinishedFile(const char* path);
 // Nothing to remove any more: the file was renamed into place or removed.
 void forgetUnfinishedFile();
 
-// Set up once at the export's start. SIGINT, SIGTERM and SIGHUP remove the
-// unfinished file, then end the process by the same signal, as they would
-// have without the handler (a signal that was ignored when the program
+// Set up once at the export's start. Every signal whose default action ends
+// the process (Ctrl-C, Ctrl-\, a kill, a timer, a fault; SIGKILL aside, which
+// no handler sees) removes the unfinished file, then ends the process by
+// the same signal, as it would have without the handler, with a core dump
+// where that is its default (a signal that was ignored when the program
 // started stays ignored). SIGPIPE is ignored: standard output closing early
 // (`quintora-export a.qnt a.wav | head -1`) then fails a console write
 // instead of killing the export, whose job, the file, is done in full.

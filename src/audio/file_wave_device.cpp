@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -188,6 +189,13 @@ private:
         return deviceError("cannot write " + path_ + ": " + std::move(why));
     }
 
+    // Whether there is room for libsndfile and the codec's encoder, which
+    // starts at the first samples, or as the file is closed or given up
+    // before them. The encoders and libsndfile's code for them use memory
+    // they did not get (under a bound on the address space they crash), so
+    // a file is begun only while there is room to end it.
+    bool roomForEncoder() const;
+
     // Why this file is not to be written at all, found before it exists.
     std::optional<Error> refusal(const WaveFormat& format) const;
 
@@ -217,6 +225,31 @@ private:
     bool failed_ = false;
 };
 
+bool FileStream::roomForEncoder() const {
+    // What each takes of the address space from the open on, measured under
+    // a bound on it (libsndfile 1.2.0), and a quarter more.
+    std::size_t room = 256 << 10;  // WAV and RF64: libsndfile alone
+    switch (kind_) {
+        case SoundFileKind::Flac:
+        case SoundFileKind::Mp3:
+            room = 1 << 20;
+            break;
+        case SoundFileKind::Vorbis:
+        case SoundFileKind::Opus:
+            room = 4 << 20;
+            break;
+        default:
+            break;
+    }
+    // Not by new (std::nothrow), which libstdc++ makes of a throwing new:
+    // memory that has run out may leave no room to unwind that. Volatile,
+    // so that no compiler drops the pair as unused.
+    void* volatile probe = std::malloc(room);
+    const bool given = probe != nullptr;
+    std::free(probe);
+    return given;
+}
+
 void FileStream::discard() {
     if (file_ != nullptr) {
         sf_close(file_);
@@ -228,7 +261,8 @@ void FileStream::discard() {
 std::optional<Error> FileStream::refusal(const WaveFormat& format) const {
     if (kind_ == SoundFileKind::Refused) {
         return Error{ErrorKind::Usage,
-                     "cannot write " + path_ + ": a " + std::string(extensionOf(path_)) +
+                     "cannot write " + path_ + ": a " +
+                         std::string(extensionOf(OutputFile::createdName(path_))) +
                          " file is not written here; name a " + formatList(SoundFileKind::Refused) +
                          " file, or a .mid file for the notes"};
     }
@@ -247,6 +281,10 @@ Status FileStream::open(const WaveFormat& format) {
     if (std::optional<Error> why = refusal(format)) {
         failed_ = true;
         return *why;
+    }
+    if (!roomForEncoder()) {
+        failed_ = true;
+        return Error{ErrorKind::Memory, "out of memory"};
     }
     if (Status opened = out_.open(path_, scorePath_); !opened) {
         failed_ = true;

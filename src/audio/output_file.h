@@ -31,6 +31,11 @@ public:
     // refusing it before any work; empty when open() is to tell.
     static std::string refusedName(const std::string& path);
 
+    // Whether `path` names a device (on Linux an existing one, links
+    // followed: /dev/null; on Windows a device name: NUL, CON, \\.\...),
+    // which takes no files named after it.
+    static bool namesDevice(const std::string& path);
+
     // The name that opening `path` creates: Windows drops trailing dots and
     // spaces ("a.flac." makes a.flac). The kind of sound file is chosen by it.
     static std::string createdName(const std::string& path);

@@ -108,6 +108,12 @@ std::string OutputFile::refusedName(const std::string&) {
     return {};
 }
 
+bool OutputFile::namesDevice(const std::string& path) {
+    struct stat info {};
+
+    return ::stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
 std::string OutputFile::createdName(const std::string& path) {
     return path;
 }

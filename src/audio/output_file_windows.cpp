@@ -85,6 +85,10 @@ std::string OutputFile::refusedName(const std::string& path) {
     return {};
 }
 
+bool OutputFile::namesDevice(const std::string& path) {
+    return isWindowsDeviceName(path);
+}
+
 std::string OutputFile::createdName(const std::string& path) {
     return windowsCreatedName(path);
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <stop_token>
 #include <string>
 
@@ -23,6 +24,17 @@ constexpr int lookAgainMilliseconds = 250;
 constexpr auto lookCountsAtMost = std::chrono::milliseconds(2 * lookAgainMilliseconds);
 
 const char* const stalledServer = " (is the sound server stalled?)";
+
+// A call of the backend, with memory that runs out in it (std::bad_alloc, on
+// the worker, where nothing else would catch it) as its failure.
+template <typename Call>
+Status guarded(Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return Error{ErrorKind::Memory, "out of memory"};
+    }
+}
 
 // "5 seconds", or "200 ms" for a bound that is no whole number of seconds.
 std::string spoken(std::chrono::milliseconds bound) {
@@ -54,13 +66,18 @@ struct StreamingWaveDevice::Shared {
     Opening opening = Opening::Pending;
     bool ended = false;
     std::string failure;
-    ErrorKind refusedKind = ErrorKind::Device;  // the backend's own, for a refused open
+    ErrorKind failureKind = ErrorKind::Device;  // the backend's own, or Memory
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> blocksDone{0};  // marked done by the worker
 
     void run();
     void markDone(DeviceBlock* block);
-    void fail(std::string why, DeviceBlock* current);
+    // Keeps `why` as the failure, with the mutex held.
+    void keep(const Error& why);
+    void fail(const Error& why, DeviceBlock* current);
+    // A failed call of the backend: a backend whose memory ran out in a call
+    // is in no state to finish, and is dropped at once (a file: removed).
+    void failCall(const Error& why, DeviceBlock* current);
     void end();
 };
 
@@ -70,23 +87,45 @@ void StreamingWaveDevice::Shared::markDone(DeviceBlock* block) {
     toOwner.signal();
 }
 
-void StreamingWaveDevice::Shared::fail(std::string why, DeviceBlock* current) {
-    std::deque<DeviceBlock*> given;
+void StreamingWaveDevice::Shared::keep(const Error& why) {
+    try {
+        failure = why.detail;
+        failureKind = why.kind;
+    } catch (const std::bad_alloc&) {
+        // No room for its words: then memory is what ran out. (Short enough
+        // to need none.)
+        failure = "out of memory";
+        failureKind = ErrorKind::Memory;
+    }
+}
+
+// Takes no memory, which may be what ran out.
+void StreamingWaveDevice::Shared::fail(const Error& why, DeviceBlock* current) {
     {
         std::lock_guard lock(mutex);
-        failure = std::move(why);
+        keep(why);
         failed.store(true);
-        given.swap(queue);
+        // Every block comes back, so that no wait for one hangs; the
+        // refusals that follow carry the reason to the program.
+        for (DeviceBlock* block : queue) {
+            block->done.store(true);
+        }
+        queue.clear();
     }
-    // Every block comes back, so that no wait for one hangs; the refusals
-    // that follow carry the reason to the program.
     if (current != nullptr) {
-        given.push_back(current);
-    }
-    for (DeviceBlock* block : given) {
-        block->done.store(true);
+        current->done.store(true);
     }
     toOwner.signal();
+}
+
+void StreamingWaveDevice::Shared::failCall(const Error& why, DeviceBlock* current) {
+    if (why.kind == ErrorKind::Memory) {
+        [[maybe_unused]] Status dropped = guarded([this] {
+            backend->drop();
+            return Status{};
+        });
+    }
+    fail(why, current);
 }
 
 void StreamingWaveDevice::Shared::end() {
@@ -96,12 +135,14 @@ void StreamingWaveDevice::Shared::end() {
 }
 
 void StreamingWaveDevice::Shared::run() {
-    const Status opened = backend->open(format);
+    const Status opened = guarded([this] { return backend->open(format); });
+    if (!opened && opened.error().kind == ErrorKind::Memory) {
+        failCall(opened.error(), nullptr);
+    }
     {
         std::lock_guard lock(mutex);
         if (!opened) {
-            failure = opened.error().detail;
-            refusedKind = opened.error().kind;
+            keep(opened.error());
         }
         opening = opened ? Opening::Open : Opening::Refused;
         changed.notify_all();
@@ -148,8 +189,11 @@ void StreamingWaveDevice::Shared::run() {
         lock.unlock();
 
         if (now == Command::Drop) {
-            backend->drop();  // drop, not drain: what is queued goes unheard
-            [[maybe_unused]] Status closed = backend->close();  // nothing is kept
+            // Drop, not drain: what is queued goes unheard; nothing is kept.
+            [[maybe_unused]] Status closed = guarded([this] {
+                backend->drop();
+                return backend->close();
+            });
             end();
             return;
         }
@@ -162,8 +206,10 @@ void StreamingWaveDevice::Shared::run() {
                 markDone(next);
                 continue;
             }
-            if (Status written = backend->write(next->bytes, stop.get_token()); !written) {
-                fail(written.error().detail, next);
+            if (Status written =
+                    guarded([this, next] { return backend->write(next->bytes, stop.get_token()); });
+                !written) {
+                failCall(written.error(), next);
                 continue;
             }
             lastWritten = next;
@@ -173,10 +219,15 @@ void StreamingWaveDevice::Shared::run() {
         if (lastWritten != nullptr) {
             markDone(lastWritten);
         }
-        Status played = failed.load() ? Status{} : backend->drain();
-        Status closed = backend->close();
-        if (!failed.load() && (!played || !closed)) {
-            fail((played ? closed : played).error().detail, nullptr);
+        if (!failed.load()) {
+            if (Status played = guarded([this] { return backend->drain(); }); !played) {
+                failCall(played.error(), nullptr);
+            }
+        }
+        const bool failedBefore = failed.load();
+        if (Status closed = guarded([this] { return backend->close(); });
+            !closed && !failedBefore) {
+            failCall(closed.error(), nullptr);
         }
         end();
         return;
@@ -217,7 +268,7 @@ Status StreamingWaveDevice::open(const WaveFormat& format) {
     if (shared.opening == Shared::Opening::Refused) {
         lock.unlock();
         worker_.join();
-        return Error{shared.refusedKind, shared.failure};
+        return Error{shared.failureKind, shared.failure};
     }
     lock.unlock();
     restartStallWatch();
@@ -300,7 +351,7 @@ Status StreamingWaveDevice::outcome() const {
         return {};
     }
     std::lock_guard lock(shared_->mutex);
-    return deviceError(shared_->failure);
+    return Error{shared_->failureKind, shared_->failure};
 }
 
 Status StreamingWaveDevice::wait(Keyboard& keyboard) {
@@ -338,7 +389,8 @@ bool StreamingWaveDevice::stalled() {
     }
     // Every block comes back, so that no wait for one hangs, and every later
     // call is refused with the reason.
-    shared.fail("the audio device played nothing for " + spoken(timeouts_.stall) + stalledServer,
+    shared.fail(deviceError("the audio device played nothing for " + spoken(timeouts_.stall) +
+                            stalledServer),
                 nullptr);
     return true;
 }

@@ -30,7 +30,9 @@ namespace quintora {
 // stalled or died): the wait fails with the reason, as does a drain that
 // plays nothing for as long. Each wait counts half a second at most, so that
 // a machine that slept is no stall. In every case the worker is detached,
-// owning the backend, and touches no block memory again.
+// owning the backend, and touches no block memory again. Memory that runs
+// out in a call of the backend (std::bad_alloc on the worker) fails the
+// output with an error of kind Memory, the backend dropped at once.
 
 // How long the adapter waits for an output that does not answer.
 struct StreamTimeouts {

@@ -1,6 +1,8 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <new>
+#include <system_error>
 
 #include "audio/worker_thread.h"
 
@@ -18,8 +20,12 @@ std::thread startWorkerThread(std::function<void()> work) {
     std::thread thread;
     try {
         thread = std::thread(std::move(work));  // inherits the mask
-    } catch (...) {
+    } catch (const std::system_error& error) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        // EAGAIN: no room for the thread's stack (or the threads allowed are used up).
+        if (error.code() == std::errc::resource_unavailable_try_again) {
+            throw std::bad_alloc();
+        }
         throw;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -109,6 +109,36 @@ TEST(StreamingWaveDevice, AFailedWriteGivesEveryBlockBackAndRefusesWhatFollows) 
     EXPECT_FALSE(script.drained) << "a failed output is not drained";
 }
 
+// A backend's memory, run out on the worker, is the program's memory failure,
+// and a backend in no state to finish is dropped.
+TEST(StreamingWaveDevice, MemoryThatRunsOutInTheOutputIsAMemoryFailureAndDropsIt) {
+    const auto ranOut = [](const Status& status) {
+        return !status.ok() && status.error().kind == ErrorKind::Memory &&
+               status.error().detail == "out of memory";
+    };
+    {
+        Script script;
+        script.openRefused = true;
+        script.outOfMemory = true;
+        StreamingWaveDevice device(std::make_unique<ScriptedStream>(script));
+        EXPECT_TRUE(ranOut(device.open(WaveFormat{})));
+        EXPECT_TRUE(script.dropped);
+    }
+    Script script;
+    script.failWrite = 1;
+    script.outOfMemory = true;
+    script.pending = 100000;
+    StreamingWaveDevice device(std::make_unique<ScriptedStream>(script));
+    ASSERT_TRUE(device.open(WaveFormat{}).ok());
+    Block first, second;
+    ASSERT_TRUE(queue(device, first));
+    EXPECT_TRUE(waitFor(device, [&] { return isDone(first.block); }));
+    EXPECT_TRUE(ranOut(device.write(second.block)));
+    EXPECT_TRUE(ranOut(device.drain()));
+    EXPECT_TRUE(script.dropped);
+    EXPECT_FALSE(script.drained);
+}
+
 TEST(StreamingWaveDevice, OpenRefusedOrNotAnsweringIsARefusalWithAReason) {
     {
         Script script;

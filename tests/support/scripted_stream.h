@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct Script {
     bool writesGo = true;  // false: write() waits until set (or a stop)
     std::chrono::milliseconds openDelay{0};
     bool openRefused = false;
-    int failWrite = 0;  // the write (from 1) that fails; 0: none
+    int failWrite = 0;         // the write (from 1) that fails; 0: none
+    bool outOfMemory = false;  // the refused open and the failing write throw std::bad_alloc
     bool dropHangs = false;
     std::chrono::milliseconds drainTime{0};  // how long the drain plays out
     std::atomic<std::uint64_t> pending{0};   // what framesPending() says
@@ -87,7 +89,12 @@ public:
     std::uint64_t framesPlayed() const override { return played_.load(); }
 
 private:
-    static Status gaveUp() { return deviceError("the scripted output gave up"); }
+    Status gaveUp() const {
+        if (s_.outOfMemory) {
+            throw std::bad_alloc();
+        }
+        return deviceError("the scripted output gave up");
+    }
 
     Script& s_;
     std::uint64_t written_ = 0;  // frames, two bytes each

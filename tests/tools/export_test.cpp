@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,16 @@ std::vector<std::uint8_t> readBytes(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
+// Every signal whose default action ends a process, SIGPIPE (ignored: a
+// closed standard output does not stop the export) and SIGKILL aside.
+std::vector<int> endingSignals() {
+    std::vector<int> signals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,  SIGXFSZ, SIGPOLL,
+                             SIGPWR,  SIGSTKFLT, SIGABRT, SIGSEGV,  SIGBUS,  SIGFPE,
+                             SIGILL,  SIGTRAP,   SIGSYS,  SIGRTMIN, SIGRTMAX};
+    return signals;
+}
+
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,7 +98,8 @@ protected:
         sigset_t signals;
         sigemptyset(&signals);
         posix_spawnattr_setsigmask(&attributes, &signals);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        sigaddset(&signals, SIGPIPE);
+        for (int signal : endingSignals()) {
             sigaddset(&signals, signal);
         }
         posix_spawnattr_setsigdefault(&attributes, &signals);
@@ -722,6 +734,27 @@ TEST_F(ExportTest, FileThatIsNotRegularIsWrittenInPlaceOrRefusedButNeverReplaced
     EXPECT_EQ(outNames(), (std::vector<std::string>{"pipe.flac", "pipe.wav"}));
 }
 
+TEST_F(ExportTest, StemsBesideADeviceAreRefusedBeforeTheScoreIsRead) {
+    // The score has a fault: had it been compiled, it would say so.
+    const fs::path score = writeScore("song.qnt", "Q0\n x");
+    const fs::path link = folder / "out" / "null.wav";
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    for (const fs::path& device : {fs::path("/dev/null"), link}) {
+        SCOPED_TRACE(device.string());
+        const ProcessResult r = exportScore({"--stems", score, device});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "quintora-export: cannot write --stems beside " + device.string() +
+                             ": it is a device, not a file to name each voice's file after; name "
+                             "a file (song.wav gives song-v1.wav to song-v5.wav)\n");
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), exitLine4.size())), exitLine4);
+        for (const char* stem : {"-v1", "-v5"}) {
+            EXPECT_FALSE(fs::exists(device.string() + stem));
+            EXPECT_FALSE(fs::exists(folder / "out" / (std::string("null") + stem + ".wav")));
+        }
+    }
+    EXPECT_EQ(outNames(), std::vector<std::string>{"null.wav"});
+}
+
 TEST_F(ExportTest, ScoreItselfAsTargetIsRefusedUnderAnyName) {
     const fs::path out = folder / "out";
     std::ofstream(out / "score.qnt", std::ios::binary) << songText;
@@ -767,7 +800,10 @@ TEST_F(ExportTest, EndedBySignalLeavesTheFolderAsItWas) {
 void ExportTest::endBySignals(const fs::path& target) {
     std::ofstream(target) << "old";
     const std::string temporary = "." + target.filename().string() + ".";
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // The signals that dump core by default would leave a core file each.
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    for (int signal : endingSignals()) {
         SCOPED_TRACE(target.filename().string() + " " + strsignal(signal));
         // An hour of sound: at least a fraction of a second of work, ended
         // as soon as the temporary file is there.

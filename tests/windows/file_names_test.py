@@ -253,6 +253,33 @@ class FileNames(unittest.TestCase):
                 with open(os.path.join(folder, created), "rb") as made:
                     self.assertEqual(made.read(4), magic)
 
+    def test_stems_are_named_after_the_name_windows_creates(self):
+        score = self.example("song.qnt")
+        cases = [("song.flac.", "song-v%d.flac", b"fLaC"), ("c.ogg..", "c-v%d.ogg", b"OggS"),
+                 ("d.mp3. .", "d-v%d.mp3", b"\xff\xe3"), ("e.WAV ", "e-v%d.WAV", b"RIFF")]
+        for number, (typed, stem, magic) in enumerate(cases):
+            with self.subTest(typed=typed):
+                folder = os.path.join(self.dir, str(number))
+                os.mkdir(folder)
+                done = run("quintora-export", "--stems", score, typed, cwd=folder)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                names = [stem % voice for voice in range(1, 6)]
+                self.assertEqual(sorted(os.listdir(folder)), names)
+                for name in names:
+                    with open(os.path.join(folder, name), "rb") as made:
+                        self.assertEqual(made.read(len(magic)), magic, name)
+
+    def test_a_refused_ending_is_named_as_windows_creates_it(self):
+        score = self.example("song.qnt")
+        for typed, ending in [("x.aiff.", ".aiff"), ("x.m4a ", ".m4a"), ("x.WMA. .", ".WMA")]:
+            with self.subTest(typed=typed):
+                done = run("quintora-export", score, typed, cwd=self.dir)
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr.decode(), "quintora-export: cannot write %s: a %s "
+                                 "file is not written here; name a .wav, .flac, .ogg, .opus or "
+                                 ".mp3 file, or a .mid file for the notes\r\n" % (typed, ending))
+                self.assertEqual(os.listdir(self.dir), ["song.qnt"])
+
     def test_a_device_is_refused_before_any_work(self):
         # The score has a fault: had it been compiled, it would say so.
         score = self.write("song.qnt", b"Q0\n x")
@@ -267,6 +294,17 @@ class FileNames(unittest.TestCase):
                 self.assertEqual(done.stdout, BANNER + b"\r\nexit(4)\r\n")
                 self.assertEqual(done.stderr.decode(), "quintora-export: cannot write %s: %s\r\n"
                                  % (device, DEVICE_REFUSED))
+                self.assertEqual(os.listdir(self.dir), ["song.qnt"])
+        # Nor are the stems named after one.
+        for device in ["NUL", "nul.wav", "CON.flac.", "\\\\.\\NUL"]:
+            with self.subTest(stems=device):
+                done = run("quintora-export", "--stems", score, device, cwd=self.dir)
+                self.assertEqual(done.returncode, 4)
+                self.assertEqual(done.stdout, BANNER + b"\r\nexit(4)\r\n")
+                self.assertEqual(done.stderr.decode(), "quintora-export: cannot write --stems "
+                                 "beside %s: it is a device, not a file to name each voice's file "
+                                 "after; name a file (song.wav gives song-v1.wav to song-v5.wav)"
+                                 "\r\n" % device)
                 self.assertEqual(os.listdir(self.dir), ["song.qnt"])
 
     def test_a_closed_pipe_is_said_plainly(self):
