@@ -16,7 +16,7 @@ windows=$root/build-windows
 jobs=${QUINTORA_JOBS:-$(nproc)}
 
 bash tools/install-deps.sh build test-build windows
-bash tools/ci/native-build.sh quintora-export quintora-dump quintora-export-check \
+bash tools/ci/native-build.sh quintora quintora-export quintora-dump quintora-export-check \
     quintora-table-listing >/dev/null
 bash tools/windows-deps.sh
 # CMake keeps what pkg-config said of libsndfile: libraries built with other
