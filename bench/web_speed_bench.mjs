@@ -9,8 +9,9 @@
 //   typed 7 ms apart, to the check of the last;
 // - the page's heap with the twelve-hour score checked and shown: the
 //   JavaScript heap after a garbage collection, and the engine's memory;
-// - the first load: every file the page fetches before it is ready, its
-//   bytes and its bytes under gzip -9 (what a server that compresses sends).
+// - the first load: every file the page fetches before its first check is
+//   shown, its bytes and its bytes under gzip -9 (what a server that
+//   compresses sends).
 import zlib from 'node:zlib';
 import { busyHours, launch, manyWarnings, serve } from '../tests/web/support.mjs';
 
@@ -21,22 +22,39 @@ const ms = (values) => `${median(values).toFixed(1)} ms`;
 const server = await serve();
 const browser = await launch();
 
-// The first load, in a tab of its own before anything is cached.
+// The first load, in a tab of its own before anything is cached: every file
+// whose fetch began before the page's first check was shown (the text in
+// the editor with its marks, the roll and the engine that checked it);
+// what the page loads after it (the editor's keys and completion, the
+// examples' texts, Help's reference) is not in it.
 async function firstLoad() {
   const page = await browser.context.newPage();
-  const files = [];
-  let ready = false;
+  await page.addInitScript(() => {
+    new MutationObserver((changes, observer) => {
+      if (document.body?.dataset.checked !== undefined) {
+        window.benchFirstCheck = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-checked'] });
+  });
+  const bodies = new Map();
   page.on('response', async (response) => {
-    if (ready || !response.url().startsWith(server.url)) return;
+    if (!response.url().startsWith(server.url)) return;
     const body = await response.body().catch(() => Buffer.alloc(0));
-    files.push({ name: response.url().slice(server.url.length) || 'index.html', bytes: body.length, gzip: zlib.gzipSync(body, { level: 9 }).length });
+    bodies.set(response.url().slice(server.url.length) || 'index.html', body);
   });
   await page.goto(server.url);
   await page.waitForSelector('body[data-ready=yes]');
-  ready = true;
   await page.waitForTimeout(200);
+  const names = await page.evaluate((base) => {
+    const early = performance.getEntriesByType('resource').filter((entry) => entry.startTime < window.benchFirstCheck);
+    return ['index.html', ...early.map((entry) => entry.name.slice(base.length)).filter((name) => name !== '')];
+  }, server.url);
   await page.close();
-  return files;
+  return names.map((name) => {
+    const body = bodies.get(name) ?? Buffer.alloc(0);
+    return { name, bytes: body.length, gzip: zlib.gzipSync(body, { level: 9 }).length };
+  });
 }
 
 const load = await firstLoad();

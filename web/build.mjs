@@ -2,9 +2,10 @@
 //   node web/build.mjs ENGINE OUT
 // ENGINE is the engine module from the emscripten build
 // (build-web-engine/quintora_engine.mjs), OUT the folder to fill (build-web).
-// OUT gets index.html, app.js (the page: the editor, the engine's loader
-// and the examples in one classic script, so that it also runs from a local
-// folder), quintora_engine.wasm (the engine, compiled while it streams in),
+// OUT gets index.html, app.mjs and its app-*.mjs (the page served: the
+// editor, the engine's loader and the examples as ES modules, completion a
+// part loaded once the page is shown), app.js (all of it in one classic
+// script, for the page opened from a local folder), quintora_engine.wasm (the engine, compiled while it streams in),
 // reference.js (the language reference, loaded when the help opens),
 // style.css, sw.js (the offline cache), quintora_engine_wasm.js (the
 // engine's bytes for a page opened from the disk, where nothing is fetched),
@@ -55,29 +56,50 @@ const inputs = {
   name: 'quintora-inputs',
   setup(b) {
     b.onResolve({ filter: /^\.\/quintora_engine\.mjs$/ }, () => ({ path: engine }));
-    b.onResolve({ filter: /^quintora:examples$/ }, () => ({
-      path: 'examples',
+    // The menu's names and titles, with the first example's text (a first
+    // visit opens it); the texts of all of them in a part of their own,
+    // loaded when one is chosen.
+    b.onResolve({ filter: /^quintora:examples(-texts)?$/ }, (args) => ({
+      path: args.path.slice('quintora:'.length),
       namespace: 'quintora',
     }));
-    b.onLoad({ filter: /.*/, namespace: 'quintora' }, () => ({
-      contents: `export default ${JSON.stringify(examples())};`,
-      loader: 'js',
-    }));
+    b.onLoad({ filter: /.*/, namespace: 'quintora' }, (args) => {
+      const all = examples();
+      const value =
+        args.path === 'examples'
+          ? all.map(({ name, title }, i) => (i === 0 ? { name, title, text: all[0].text } : { name, title }))
+          : Object.fromEntries(all.map(({ name, text }) => [name, text]));
+      return { contents: `export default ${JSON.stringify(value)};`, loader: 'js' };
+    });
   },
 };
 
-await build({
+// The page twice over. Served, it is ES modules (app.mjs), split where the
+// page loads a part later (the editor's keys and completion once the page
+// is shown, the examples' texts when one is chosen): the first
+// load is the smaller for it. Opened from the disk, where a page may load
+// only classic scripts, app.js holds all of it in one script. index.html
+// chooses by the address.
+const common = {
   entryPoints: [path.join(here, 'src', 'app.js')],
   bundle: true,
-  format: 'iife',
   minify: true,
   target: 'es2020',
-  outfile: path.join(out, 'app.js'),
   plugins: [inputs],
   logLevel: 'warning',
   // The engine's loader asks for its own address; the page's copy is told
   // where the wasm is (quintora.js).
   logOverride: { 'empty-import-meta': 'silent' },
+};
+await build({ ...common, format: 'iife', outfile: path.join(out, 'app.js') });
+await build({
+  ...common,
+  format: 'esm',
+  splitting: true,
+  outdir: out,
+  entryNames: '[name]',
+  chunkNames: 'app-[hash]',
+  outExtension: { '.js': '.mjs' },
 });
 
 fs.copyFileSync(path.join(here, 'index.html'), path.join(out, 'index.html'));

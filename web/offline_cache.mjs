@@ -10,11 +10,12 @@ import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-// What the page needs to open and play, and the help's reference it loads
-// when the help opens; './' is index.html as servers give it.
-const cachedFiles = ['index.html', 'app.js', 'style.css', 'quintora_engine.wasm', 'reference.js'];
-
+// What the page needs to open and play, and what it loads later (the
+// served page's parts, app-*.mjs, and the help's reference): all of it at
+// once. './' is index.html as servers give it.
 export function writeServiceWorker(out) {
+  const modules = fs.readdirSync(out).filter((name) => /^app(-.*)?\.mjs$/.test(name)).sort();
+  const cachedFiles = ['index.html', ...modules, 'style.css', 'quintora_engine.wasm', 'reference.js'];
   const digest = crypto.createHash('sha256');
   for (const name of cachedFiles) {
     const bytes = fs.readFileSync(path.join(out, name));

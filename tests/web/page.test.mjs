@@ -330,6 +330,16 @@ test('the page works offline once it has been opened', { timeout: 60000 }, async
     await page.waitForSelector('body[data-ready=yes]');
     await chooseExample(page, 'minuet_in_g');
     assert.match(await page.textContent('#message'), /^compiles: /);
+    // The parts the page loads after its first load come from the cache too:
+    // the examples' texts above, completion and the editor's undo here.
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.press('Control+Space');
+    await page.locator('.cm-tooltip-autocomplete').waitFor();
+    await page.keyboard.press('Escape');
+    await page.keyboard.type('$');
+    await page.keyboard.press('Control+z');
+    assert.equal(await page.evaluate(() => window.quintoraPage.view.state.doc.toString().endsWith('$')), false);
     assert.deepEqual(page.errors, []);
   } finally {
     await browser.context.setOffline(false);

@@ -1,7 +1,7 @@
 // The editor: CodeMirror with the language's highlighting, the page's marks,
 // its keys (Ctrl+Enter or ⌘+Enter plays from the cursor, Esc stops) and the
 // name a screen reader gives it.
-import { EditorState } from '@codemirror/state';
+import { Compartment, EditorState } from '@codemirror/state';
 import {
   EditorView,
   drawSelection,
@@ -10,10 +10,29 @@ import {
   keymap,
   lineNumbers,
 } from '@codemirror/view';
-import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
-import { syntaxHighlighting } from '@codemirror/language';
-import { quintoraHighlight, quintoraLanguage } from './quintora_language.js';
+import { quintoraLanguage } from './quintora_language.js';
 import { marks } from './decorations.js';
+
+// The editor's own keys and undo history, and completion (editor_later.js):
+// they come in once the page is shown (loadLater).
+const editorKeysSlot = new Compartment();
+export const completionSlot = new Compartment();
+let later = null;
+
+// Puts the editor's later part in the editor of `view` (once); gives its
+// module.
+export function loadLater(view) {
+  if (later === null) {
+    later = import('./editor_later.js').then((module) => {
+      view.dispatch({
+        effects: [editorKeysSlot.reconfigure(module.editorKeys), completionSlot.reconfigure(module.completion)],
+      });
+      return module;
+    });
+    later.catch(() => (later = null)); // the next call tries again
+  }
+  return later;
+}
 
 // An empty editor in `parent`; `on` lends playFromCursor(), stop() and
 // update(update), told of every update of the view.
@@ -27,16 +46,13 @@ export function createEditor(parent, on) {
         highlightActiveLineGutter(),
         highlightActiveLine(),
         drawSelection(),
-        history(),
         quintoraLanguage,
-        syntaxHighlighting(quintoraHighlight),
         marks,
         keymap.of([
           { key: 'Mod-Enter', run: () => (on.playFromCursor(), true) },
           { key: 'Escape', run: () => (on.stop(), true) },
-          ...defaultKeymap,
-          ...historyKeymap,
         ]),
+        editorKeysSlot.of([]),
         EditorView.updateListener.of((update) => on.update(update)),
         EditorView.contentAttributes.of({ 'aria-label': 'Score' }),
       ],

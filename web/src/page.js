@@ -13,7 +13,7 @@ import { LinkOpener } from './link_opening.js';
 import { copyLink } from './copy_link.js';
 import { TextStore } from './storage.js';
 import { Announcer } from './announce.js';
-import { createEditor } from './editor.js';
+import { createEditor, loadLater } from './editor.js';
 import { setError, setPlaying } from './decorations.js';
 import { bytesOf } from './positions.js';
 import { clock } from './clock.js';
@@ -49,6 +49,7 @@ export class Page {
     this.rendered = null; // the last render: { text, result }
     this.checkSerial = 0;
     this.checkQueued = false;
+    this.shown = new Promise((resolve) => (this.firstShown = resolve)); // the first check shown
     this.playing = null; // { result, text, ranges, shown } while the sound runs
     this.statusTimer = null;
     this.fragmentTimer = null;
@@ -141,6 +142,7 @@ export class Page {
     showFindings(this.view, this.$('findings'), text, findings);
     this.roll.show(text, result);
     this.doc.body.dataset.checked = String(serial);
+    this.firstShown();
   }
 
   async renderText(text) {
@@ -438,7 +440,10 @@ export class Page {
         return;
       }
       const example = examples.find((e) => e.name === event.target.value);
-      if (example && this.loadText(example.text, example.name, 'example')) this.noticeKept(example.title);
+      if (example === undefined) return;
+      import('quintora:examples-texts').then(({ default: texts }) => {
+        if (this.loadText(texts[example.name], example.name, 'example')) this.noticeKept(example.title);
+      });
     });
     $('play').addEventListener('click', () => this.play(false));
     $('play-here').addEventListener('click', () => this.play(true));
@@ -485,6 +490,10 @@ export class Page {
   // own text. A link that does not decode loses nothing: the last text stays.
   async start() {
     await this.links.open(location.hash.slice(1));
+    // What the first load left out comes once the first check is shown;
+    // the page is ready when the editor has it (its keys among it).
+    await this.shown;
+    await loadLater(this.view).catch(() => {});
     this.doc.body.dataset.ready = 'yes';
   }
 

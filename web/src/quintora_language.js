@@ -2,8 +2,8 @@
 // editors/textmate/quintora.tmLanguage.json, tried in the same order at each
 // position, with the same character classes; tests/web/grammar.test.mjs holds
 // the page to it and to editors/vim/syntax/quintora.vim.
-import { StreamLanguage, HighlightStyle } from '@codemirror/language';
-import { tags } from '@lezer/highlight';
+import { EditorState, RangeSetBuilder } from '@codemirror/state';
+import { Decoration, ViewPlugin } from '@codemirror/view';
 
 // Each rule: a pattern anchored at the position, and the token of each of its
 // groups in order (the groups cover the whole match).
@@ -65,58 +65,45 @@ export function lineTokens(line) {
   return out;
 }
 
-// The editor's language: tokens per line, no state between lines (no rule of
-// the grammar spans a line break).
-export const quintoraLanguage = StreamLanguage.define({
-  name: 'quintora',
-  startState: () => ({ tokens: null, line: null }),
-  token(stream, state) {
-    if (stream.sol() || state.line !== stream.string) {
-      state.line = stream.string;
-      state.tokens = lineTokens(stream.string);
-    }
-    const token = state.tokens[stream.pos];
-    stream.next();
-    while (!stream.eol() && state.tokens[stream.pos] === token) {
-      stream.next();
-    }
-    return token;
-  },
-  copyState: (state) => ({ tokens: state.tokens, line: state.line }),
-  tokenTable: {
-    comment: tags.lineComment,
-    bar: tags.controlKeyword,
-    label: tags.labelName,
-    command: tags.keyword,
-    number: tags.number,
-    sign: tags.operator,
-    wave: tags.typeName,
-    duration: tags.unit,
-    mode: tags.modifier,
-    rest: tags.null,
-    note: tags.literal,
-    accidental: tags.special(tags.operator),
-    articulation: tags.punctuation,
-    invalid: tags.invalid,
-  },
-  languageData: { commentTokens: { line: '/' } },
-});
+// Each token's mark: its class, whose colour and weight are the style
+// sheet's (style.css), so that they follow the light or dark scheme.
+const tokenMarks = {};
+for (const token of ['comment', 'bar', 'label', 'command', 'number', 'sign', 'wave', 'duration', 'mode', 'rest', 'note', 'accidental', 'articulation', 'invalid']) {
+  tokenMarks[token] = Decoration.mark({ class: `hl-${token}` });
+}
 
-// The colours are the style sheet's (style.css), so that they follow the
-// light or dark scheme.
-export const quintoraHighlight = HighlightStyle.define([
-  { tag: tags.lineComment, color: 'var(--hl-comment)', fontStyle: 'italic' },
-  { tag: tags.controlKeyword, color: 'var(--hl-bar)', fontWeight: 'bold' },
-  { tag: tags.labelName, color: 'var(--hl-bar)' },
-  { tag: tags.keyword, color: 'var(--hl-command)', fontWeight: 'bold' },
-  { tag: tags.number, color: 'var(--hl-number)' },
-  { tag: tags.operator, color: 'var(--hl-sign)' },
-  { tag: tags.typeName, color: 'var(--hl-length)' },
-  { tag: tags.unit, color: 'var(--hl-length)', fontWeight: 'bold' },
-  { tag: tags.modifier, color: 'var(--hl-sign)', fontWeight: 'bold' },
-  { tag: tags.null, color: 'var(--hl-rest)' },
-  { tag: tags.literal, color: 'var(--hl-note)' },
-  { tag: tags.special(tags.operator), color: 'var(--hl-accidental)' },
-  { tag: tags.punctuation, color: 'var(--hl-articulation)' },
-  { tag: tags.invalid, color: 'var(--hl-invalid-ink)', backgroundColor: 'var(--hl-invalid)' },
-]);
+// The marks of the lines in view: no rule of the grammar spans a line
+// break, so a line's tokens are its own, and only the lines drawn are read.
+function highlightsOf(view) {
+  const builder = new RangeSetBuilder();
+  const doc = view.state.doc;
+  for (const { from, to } of view.visibleRanges) {
+    for (let pos = from; pos <= to; ) {
+      const line = doc.lineAt(pos);
+      const tokens = lineTokens(line.text);
+      for (let start = 0; start < tokens.length; ) {
+        let end = start + 1;
+        while (end < tokens.length && tokens[end] === tokens[start]) end += 1;
+        if (tokens[start] !== null) builder.add(line.from + start, line.from + end, tokenMarks[tokens[start]]);
+        start = end;
+      }
+      pos = line.to + 1;
+    }
+  }
+  return builder.finish();
+}
+
+// The editor's highlighting, and the comment's sign for the editor's
+// comment keys.
+export const quintoraLanguage = [
+  ViewPlugin.define(
+    (view) => ({
+      decorations: highlightsOf(view),
+      update(update) {
+        if (update.docChanged || update.viewportChanged) this.decorations = highlightsOf(update.view);
+      },
+    }),
+    { decorations: (plugin) => plugin.decorations },
+  ),
+  EditorState.languageData.of(() => [{ commentTokens: { line: '/' } }]),
+];

@@ -3,17 +3,14 @@
 // fault (an underline of their own and a mark in a gutter, the fault's mark
 // there too) and listed beside the editor, the hover on notes, commands and
 // part references (F2 shows it at the cursor, for the keyboard), and
-// completion (Ctrl+Space) of commands, degrees and a measure of five voices.
+// completion (Ctrl+Space, editor_later.js) of commands, degrees and a measure of five voices.
 // The page's own fault mark stays decorations.js'.
 import { Prec, RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, gutter, hoverTooltip, keymap, showTooltip } from '@codemirror/view';
-import { acceptCompletion, autocompletion, snippetCompletion } from '@codemirror/autocomplete';
-import { lineTokens } from './quintora_language.js';
-import { analyze, completionsAt, hoverAt } from './quintora.js';
+import { analyze, hoverAt } from './quintora.js';
+import { completionSlot, loadLater } from './editor.js';
 import { bytePositions, bytesOf } from './positions.js';
 import {
-  completionStart,
-  editorSnippet,
   findingCode,
   findingMessage,
   lineCounter,
@@ -180,47 +177,25 @@ const cursorHoverKeys = Prec.high(
   ]),
 );
 
-// The kinds' own icons (style.css): the editor's built-in ones are symbols
-// that many fonts lack.
-const optionTypes = { command: 'command', degree: 'degree', skeleton: 'measure' };
+// Ctrl+Space (or Alt+` on a Mac) before completion is there: it is loaded,
+// then opened. Once it is there, its own keys take these first.
+const completionStarter = (view) => {
+  loadLater(view).then((module) => module.startCompletion(view));
+  return true;
+};
 
-// `order`: the offer's place in the engine's list, which the list keeps
-// (the commands as the reference lists them, V first), not the editor's
-// alphabetical one, where `_` came first.
-function optionOf(offer, order) {
-  const option = { label: offer.label, detail: offer.detail, info: offer.documentation, type: optionTypes[offer.kind], order };
-  if (offer.kind === 'skeleton') return snippetCompletion(editorSnippet(offer.insert), option);
-  return { ...option, apply: offer.insert };
-}
-
-async function scoreCompletions(context) {
-  // A comment is the person's own words: nothing is offered there.
-  const line = context.state.doc.lineAt(context.pos);
-  const column = context.pos - line.from;
-  if (column > 0 && lineTokens(line.text)[column - 1] === 'comment') return null;
-  const text = context.state.doc.toString();
-  const offers = await completionsAt(bytesOf(text), byteOffset(text, context.pos));
-  if (context.aborted) return null;
-  return { from: completionStart(text, context.pos), to: context.pos, options: offers.map((offer, i) => optionOf(offer, i)) };
-}
-
-// The editor's extensions of the help. Completion opens on Ctrl+Space (or
-// Alt+` on a Mac), not on every character: a score is typed one character
-// per note, and Enter would otherwise take an offer instead of a new line.
+// The editor's extensions of the help.
 export const scoreHelp = [
   findingsField,
   findingsGutter,
   scoreHover,
   cursorHoverField,
   cursorHoverKeys,
-  autocompletion({
-    override: [scoreCompletions],
-    activateOnTyping: false,
-    compareCompletions: (a, b) => a.order - b.order,
-  }),
-  // Tab takes the offer chosen, as Enter does (without offers open it moves
-  // the focus on: the editor takes no tabs).
-  Prec.highest(keymap.of([{ key: 'Tab', run: acceptCompletion }])),
+  completionSlot.of([]),
+  keymap.of([
+    { key: 'Ctrl-Space', run: completionStarter },
+    { mac: 'Alt-`', run: completionStarter },
+  ]),
 ];
 
 // The analysis of a text, for the page: its findings (quintora.js analyze).
