@@ -60,7 +60,8 @@ namespace {
 #define QUINTORA_WEB_NOTE(X)    \
     X(std::uint32_t, startLow)  \
     X(std::uint32_t, startHigh) \
-    X(std::uint32_t, words)     \
+    X(std::uint32_t, wordsLow)  \
+    X(std::uint32_t, wordsHigh) \
     X(std::uint32_t, voice)     \
     X(std::uint32_t, slot)      \
     X(std::uint32_t, pitch)     \
@@ -68,15 +69,25 @@ namespace {
     X(std::uint32_t, to)        \
     X(std::uint32_t, measure)   \
     X(std::uint32_t, indexLow)  \
-    X(std::uint32_t, indexHigh)  \
-    X(std::uint32_t, continues)
+    X(std::uint32_t, indexHigh) \
+    X(std::uint32_t, continues) \
+    X(std::uint32_t, firstText) \
+    X(std::uint32_t, textCount)
 
-// A list of note events (see the map's calls below): `found` is 0 when the
-// map asked for is no longer kept.
+// The text of a note, as byte offsets.
+#define QUINTORA_WEB_TEXT(X) \
+    X(std::uint32_t, from)   \
+    X(std::uint32_t, to)
+
+// A list of note events or sounds (see the map's calls below): `found` is 0
+// when the map asked for is no longer kept. Each item's texts are
+// `textCount` of `texts` from `firstText`: an event's one, a sound's every
+// note's.
 #define QUINTORA_WEB_NOTE_LIST(X) \
     X(std::uint32_t, found)       \
     X(const WebNote*, items)      \
-    X(std::uint32_t, count)
+    X(std::uint32_t, count)       \
+    X(const WebText*, texts)
 
 // What one run leaves for the caller. The fault, when the status is that of
 // a fault in the score: the code, the line and column of the message, the
@@ -86,7 +97,7 @@ namespace {
 // and the map kept for reading its note events (`map`, 0 for none; see
 // quintoraMapNotes), their count, the lowest and highest pitch and the longest
 // event (each with whether it goes on with the sound of the one before it in
-// its slot). Text places are byte offsets in the converted text.
+// its slot), and the count of sounds they make. Text places are byte offsets in the converted text.
 // The MIDI file (a MIDI run, status 0): its bytes, or when the song is too
 // long for one, why (else an empty text). The practice plan (a practice
 // run): the song's word the sound starts at, its length, the first and last
@@ -114,6 +125,8 @@ namespace {
     X(std::uint32_t, map)            \
     X(std::uint32_t, noteCountLow)   \
     X(std::uint32_t, noteCountHigh)  \
+    X(std::uint32_t, soundCountLow)  \
+    X(std::uint32_t, soundCountHigh) \
     X(std::uint32_t, lowPitch)       \
     X(std::uint32_t, highPitch)      \
     X(std::uint32_t, longestWords)   \
@@ -143,6 +156,10 @@ struct WebNote {
     QUINTORA_WEB_NOTE(QUINTORA_WEB_FIELD)
 };
 
+struct WebText {
+    QUINTORA_WEB_TEXT(QUINTORA_WEB_FIELD)
+};
+
 struct WebNoteList {
     QUINTORA_WEB_NOTE_LIST(QUINTORA_WEB_FIELD)
 };
@@ -156,6 +173,7 @@ struct WebRun {
 static_assert(sizeof(WebPart) == 4 * (0 QUINTORA_WEB_PART(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebMeasure) == 4 * (0 QUINTORA_WEB_MEASURE(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebNote) == 4 * (0 QUINTORA_WEB_NOTE(QUINTORA_WEB_COUNT)));
+static_assert(sizeof(WebText) == 4 * (0 QUINTORA_WEB_TEXT(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebNoteList) == 4 * (0 QUINTORA_WEB_NOTE_LIST(QUINTORA_WEB_COUNT)));
 static_assert(sizeof(WebRun) == 4 * (0 QUINTORA_WEB_RUN(QUINTORA_WEB_COUNT)));
 
@@ -171,6 +189,7 @@ std::string layoutJson() {
 #define QUINTORA_WEB_JSON_PART(type, name) QUINTORA_LAYOUT_FIELD(layout, WebPart, type, name)
 #define QUINTORA_WEB_JSON_MEASURE(type, name) QUINTORA_LAYOUT_FIELD(layout, WebMeasure, type, name)
 #define QUINTORA_WEB_JSON_NOTE(type, name) QUINTORA_LAYOUT_FIELD(layout, WebNote, type, name)
+#define QUINTORA_WEB_JSON_TEXT(type, name) QUINTORA_LAYOUT_FIELD(layout, WebText, type, name)
 #define QUINTORA_WEB_JSON_NOTE_LIST(type, name) \
     QUINTORA_LAYOUT_FIELD(layout, WebNoteList, type, name)
 #define QUINTORA_WEB_JSON_RUN(type, name) QUINTORA_LAYOUT_FIELD(layout, WebRun, type, name)
@@ -179,6 +198,7 @@ std::string layoutJson() {
     layout.record("measure", sizeof(WebMeasure),
                   [&] { QUINTORA_WEB_MEASURE(QUINTORA_WEB_JSON_MEASURE) });
     layout.record("note", sizeof(WebNote), [&] { QUINTORA_WEB_NOTE(QUINTORA_WEB_JSON_NOTE) });
+    layout.record("text", sizeof(WebText), [&] { QUINTORA_WEB_TEXT(QUINTORA_WEB_JSON_TEXT) });
     layout.record("noteList", sizeof(WebNoteList),
                   [&] { QUINTORA_WEB_NOTE_LIST(QUINTORA_WEB_JSON_NOTE_LIST) });
     std::string& json = layout.json();
@@ -245,6 +265,7 @@ const MapNotes* keptMap(std::uint32_t id) {
 // The last list of notes handed out; the next call replaces it.
 WebNoteList noteList;
 std::vector<WebNote> listedNotes;
+std::vector<WebText> listedTexts;
 
 void setWords(std::uint32_t& low, std::uint32_t& high, std::uint64_t words) {
     low = static_cast<std::uint32_t>(words);
@@ -280,6 +301,7 @@ void keepMap(const ScoreMap& map) {
     }
     auto kept = std::make_unique<MapNotes>(map);
     setWords(store.run.noteCountLow, store.run.noteCountHigh, kept->eventCount());
+    setWords(store.run.soundCountLow, store.run.soundCountHigh, kept->soundCount());
     store.run.lowPitch = kept->lowPitch();
     store.run.highPitch = kept->highPitch();
     store.run.longestWords = static_cast<std::uint32_t>(kept->longestWords());
@@ -290,34 +312,65 @@ void keepMap(const ScoreMap& map) {
     keptMaps.emplace_back(lastMapId, std::move(kept));
 }
 
-// `events` as the list handed to JavaScript.
-const WebNoteList* listOf(const std::vector<MapNotes::Numbered>& events) {
-    listedNotes.clear();
-    listedNotes.reserve(events.size());
-    for (const MapNotes::Numbered& numbered : events) {
-        const NoteEvent& event = numbered.event;
-        WebNote note;
-        setWords(note.startLow, note.startHigh, event.start);
-        note.words = event.words;
-        note.voice = event.voice + 1u;
-        note.slot = event.slot;
-        note.pitch = event.pitch;
-        note.from = offsetOf(event.text.from);
-        note.to = offsetOf(event.text.to);
-        note.measure = event.measure;
-        setWords(note.indexLow, note.indexHigh, numbered.index);
-        note.continues = event.continues ? 1 : 0;  // the page shows the two as one note
-        listedNotes.push_back(note);
+// One event or sound for JavaScript: its first event, its number, its
+// length and its texts.
+void list(std::uint64_t index, const NoteEvent& event, std::uint64_t words,
+          std::span<const TextRange> texts) {
+    WebNote note;
+    setWords(note.startLow, note.startHigh, event.start);
+    setWords(note.wordsLow, note.wordsHigh, words);
+    note.voice = event.voice + 1u;
+    note.slot = event.slot;
+    note.pitch = event.pitch;
+    note.from = offsetOf(event.text.from);
+    note.to = offsetOf(event.text.to);
+    note.measure = event.measure;
+    setWords(note.indexLow, note.indexHigh, index);
+    note.continues = event.continues ? 1 : 0;
+    note.firstText = static_cast<std::uint32_t>(listedTexts.size());
+    note.textCount = static_cast<std::uint32_t>(texts.size());
+    for (const TextRange& text : texts) {
+        listedTexts.push_back({offsetOf(text.from), offsetOf(text.to)});
     }
+    listedNotes.push_back(note);
+}
+
+const WebNoteList* listed() {
     noteList = WebNoteList{};
     noteList.found = 1;
     noteList.items = listedNotes.data();
     noteList.count = static_cast<std::uint32_t>(listedNotes.size());
+    noteList.texts = listedTexts.data();
     return &noteList;
+}
+
+// `events` as the list handed to JavaScript.
+const WebNoteList* listOf(const std::vector<MapNotes::Numbered>& events) {
+    listedNotes.clear();
+    listedTexts.clear();
+    listedNotes.reserve(events.size());
+    for (const MapNotes::Numbered& numbered : events) {
+        list(numbered.index, numbered.event, numbered.event.words,
+             std::span<const TextRange>(&numbered.event.text, 1));
+    }
+    return listed();
+}
+
+// `sounds` as the list handed to JavaScript: the page's roll shows what is
+// heard, one bar a sound.
+const WebNoteList* listOf(const std::vector<MapNotes::Sound>& sounds) {
+    listedNotes.clear();
+    listedTexts.clear();
+    listedNotes.reserve(sounds.size());
+    for (const MapNotes::Sound& sound : sounds) {
+        list(sound.index, sound.event, sound.words, sound.texts);
+    }
+    return listed();
 }
 
 const WebNoteList* notFound() {
     listedNotes.clear();
+    listedTexts.clear();
     noteList = WebNoteList{};
     return &noteList;
 }
@@ -404,7 +457,8 @@ const WebRun* finishRun() {
             keptMaps.pop_back();  // the last one kept: this run's
             run.map = 0;
         }
-        run.noteCountLow = run.noteCountHigh = run.lowPitch = run.highPitch = run.longestWords = 0;
+        run.noteCountLow = run.noteCountHigh = run.soundCountLow = run.soundCountHigh = 0;
+        run.lowPitch = run.highPitch = run.longestWords = 0;
         store.midi.clear();
         store.midiError.clear();
         run.totalWordsLow = run.totalWordsHigh = 0;
@@ -499,33 +553,43 @@ void quintoraRelease() {
 
 // The note events of kept map `map` (a run's `map`) that sound somewhere in
 // words [from, to), in playing order, at most `limit` of them; each with its
-// number in playing order. Valid until the next call of these three.
+// number in playing order. With `sounds` not 0, the sounds instead (see
+// MapNotes). Valid until the next call of these three.
 const quintora::WebNoteList* quintoraMapNotes(std::uint32_t map, std::uint32_t fromLow,
                                               std::uint32_t fromHigh, std::uint32_t toLow,
-                                              std::uint32_t toHigh, std::uint32_t limit) {
+                                              std::uint32_t toHigh, std::uint32_t limit,
+                                              std::uint32_t sounds) {
     using namespace quintora;
     const MapNotes* notes = keptMap(map);
-    return notes == nullptr
-               ? notFound()
-               : listOf(notes->between(wordsOf(fromLow, fromHigh), wordsOf(toLow, toHigh), limit));
+    const std::uint64_t from = wordsOf(fromLow, fromHigh);
+    const std::uint64_t to = wordsOf(toLow, toHigh);
+    return notes == nullptr ? notFound()
+           : sounds != 0    ? listOf(notes->soundsBetween(from, to, limit))
+                            : listOf(notes->between(from, to, limit));
 }
 
-// Events `first` to `first + count` of kept map `map`, in playing order.
+// Events (or sounds) `first` to `first + count` of kept map `map`, in
+// playing order.
 const quintora::WebNoteList* quintoraMapNotesByIndex(std::uint32_t map, std::uint32_t firstLow,
-                                                     std::uint32_t firstHigh, std::uint32_t count) {
+                                                     std::uint32_t firstHigh, std::uint32_t count,
+                                                     std::uint32_t sounds) {
     using namespace quintora;
     const MapNotes* notes = keptMap(map);
+    const std::uint64_t first = wordsOf(firstLow, firstHigh);
     return notes == nullptr ? notFound()
-                            : listOf(notes->byIndex(wordsOf(firstLow, firstHigh), count));
+           : sounds != 0    ? listOf(notes->soundsByIndex(first, count))
+                            : listOf(notes->byIndex(first, count));
 }
 
 // The first hearing of each note of kept map `map` whose text touches bytes
-// [from, to], in playing order.
+// [from, to], in playing order (or the sounds of those).
 const quintora::WebNoteList* quintoraMapNotesOfText(std::uint32_t map, std::uint32_t from,
-                                                    std::uint32_t to) {
+                                                    std::uint32_t to, std::uint32_t sounds) {
     using namespace quintora;
     const MapNotes* notes = keptMap(map);
-    return notes == nullptr ? notFound() : listOf(notes->ofText(from, to));
+    return notes == nullptr ? notFound()
+           : sounds != 0    ? listOf(notes->soundsOfText(from, to))
+                            : listOf(notes->ofText(from, to));
 }
 
 // Memory for the score's bytes, from JavaScript.

@@ -187,6 +187,56 @@ test('the note events that continue the one before', async () => {
   ]);
 });
 
+// What is heard, one sound for the notes that go on with each other, read
+// whole from any stretch of it, by number and by any of its texts: a part
+// replayed holds the sound on, with the texts it had.
+test('the sounds of the map, equal notes one after another as one', async () => {
+  const cases = [
+    {
+      text: "W 0 0 M Q 0' 0 M P 0 M",
+      sounds: [
+        [0, 68960, ['0', '0', "0'"]],
+        [69120, 15360, ['0', '0']],
+      ],
+      at: [[30720, [0]], [75000, [1]], [80000, [1]]],
+    },
+    {
+      text: 'P01 W 0 V2 H 2 4 M R01 R01 R01',
+      sounds: [0, 30720, 61440, 92160].reduce(
+        (list, start) => [...list, [start, 15360, ['2']], [start + 15360, 15360, ['4']]],
+        [[0, 122880, ['0']]],
+      ),
+      at: [[100000, [0, 7]]],
+    },
+  ];
+  for (const { text, sounds, at } of cases) {
+    const read = await page.evaluate(
+      async ([t, times]) => {
+        const { check, mapSounds, mapSoundsByIndex, mapSoundsOfText } = await import('./quintora.js');
+        const r = await check(new TextEncoder().encode(t));
+        const shown = (list) => list.map((n) => [n.start, n.words, n.texts.map((x) => t.slice(x.from, x.to))]);
+        const indices = (list) => list.map((n) => n.index);
+        return {
+          count: r.map.soundCount,
+          sounds: shown(mapSoundsByIndex(r.map, 0, r.map.soundCount)),
+          at: times.map(([word]) => [word, indices(mapSounds(r.map, word, word + 1))]),
+          // The first hearing of a text is a sound that has it.
+          ofText: mapSoundsByIndex(r.map, 0, r.map.soundCount).map((n) =>
+            n.texts.map((x) =>
+              mapSoundsOfText(r.map, x.from, x.from).some((found) => found.texts.some((y) => y.from === x.from)),
+            ),
+          ),
+        };
+      },
+      [text, at],
+    );
+    assert.equal(read.count, sounds.length, text);
+    assert.deepEqual(read.sounds, sounds, text);
+    assert.deepEqual(read.at, at, text);
+    assert.ok(read.ofText.flat().every(Boolean), text);
+  }
+});
+
 // quintora.js reads the records where the engine says they are: every field
 // has a word of its own inside its record, and the statuses are the player's.
 test('the record layout comes from the engine', async () => {

@@ -110,6 +110,39 @@ test('the roll draws the notes in view, each voice in its colour', async () => {
   await page.close();
 });
 
+// Equal notes written one after another sound as one: the roll draws one
+// bar for as long as it sounds, a click on it goes to its first token, and
+// the cursor on either token marks it.
+test('a held note is one bar with both of its texts', async () => {
+  const page = await openPage(browser, server.url);
+  const text = 'W 0 0 V2 W 2 4 M\n';
+  await load(page, text);
+  const state = await rollState(page);
+  assert.deepEqual(
+    state.notes.map((n) => [n.voice, n.start, n.words, text.slice(n.from, n.to)]),
+    [
+      [1, 0, 61440, '0'],
+      [2, 0, 30720, '2'],
+      [2, 30720, 30720, '4'],
+    ],
+  );
+  // The middle of the bar's second half, over the second token's time.
+  const point = await page.evaluate(() => {
+    const { roll } = window.quintoraPage.page;
+    const r = roll.view.rect(roll.allNotes()[0]);
+    const box = roll.canvas.getBoundingClientRect();
+    return { x: box.left + r.x + (r.w * 3) / 4, y: box.top + r.y + r.h / 2 };
+  });
+  await page.mouse.click(point.x, point.y);
+  assert.equal((await selection(page)).head, text.indexOf('0'), 'the cursor is on the first token');
+  for (const at of [text.indexOf('0'), text.lastIndexOf('0')]) {
+    await page.evaluate((p) => window.quintoraPage.view.dispatch({ selection: { anchor: p } }), at);
+    assert.deepEqual((await rollState(page)).marked, [0], `the cursor at ${at}`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a click on a note puts the cursor on its text; the cursor marks its notes', async () => {
   const page = await openPage(browser, server.url);
   const text = example('minuet_in_g');

@@ -20,9 +20,9 @@ import {
   notesOfText,
   rollScore,
   RollView,
-  sameText,
+  sharesText,
 } from './roll_model.js';
-import { mapNotes, mapNotesByIndex, mapNotesOfText, noteLabels } from './quintora.js';
+import { mapSounds, mapSoundsByIndex, mapSoundsOfText, noteLabels } from './quintora.js';
 import { measureNumberAt, measuresOfSelection, voiceCount } from './practice.js';
 import { noteName } from './note_name.js';
 import { bytesOf } from './positions.js';
@@ -113,17 +113,17 @@ function makePattern(doc, { color, pattern }) {
   return tile;
 }
 
-// The notes of a run's score map, read from the engine a stretch at a time.
+// The sounds of a run's score map, read from the engine a stretch at a time.
 function mapSource(map) {
   if (map === null) return listSource([]);
   return {
-    count: map.noteCount,
+    count: map.soundCount,
     low: map.lowPitch,
     high: map.highPitch,
     longest: map.longestWords,
-    between: (from, to) => mapNotes(map, from, to),
-    byIndex: (first, count) => mapNotesByIndex(map, first, count),
-    ofText: (from, to) => mapNotesOfText(map, from, to),
+    between: (from, to) => mapSounds(map, from, to),
+    byIndex: (first, count) => mapSoundsByIndex(map, first, count),
+    ofText: (from, to) => mapSoundsOfText(map, from, to),
   };
 }
 
@@ -342,7 +342,7 @@ export class PianoRoll {
 
   // Whether `note` is one the editor's cursor marks (any hearing of it).
   isMarked(note) {
-    return this.marked.some((m) => sameText(m, note));
+    return this.marked.some((m) => sharesText(m, note));
   }
 
   // The map the score reads its notes from is gone (the engine let a long

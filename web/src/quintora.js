@@ -275,15 +275,32 @@ async function run(bytes, how, args = []) {
 
 function mapOf(m, r) {
   if (r.map === 0) return null;
-  return { id: r.map, engine: m, noteCount: r.noteCount, lowPitch: r.lowPitch, highPitch: r.highPitch, longestWords: r.longestWords };
+  return {
+    id: r.map,
+    engine: m,
+    noteCount: r.noteCount,
+    soundCount: r.soundCount,
+    lowPitch: r.lowPitch,
+    highPitch: r.highPitch,
+    longestWords: r.longestWords,
+  };
 }
 
 function readNotes(map, call) {
   const m = map === null ? null : map.engine;
   if (m === null || m !== loaded) return null;
-  const { noteList, note } = layoutOf(m);
+  const { noteList, note, text } = layoutOf(m);
   const [list] = readRecords(m.HEAPU8, call(m), 1, noteList);
-  return list.found === 0 ? null : readRecords(m.HEAPU8, list.items, list.count, note);
+  if (list.found === 0) return null;
+  const notes = readRecords(m.HEAPU8, list.items, list.count, note);
+  const count = notes.reduce((sum, n) => sum + n.textCount, 0);
+  const texts = readRecords(m.HEAPU8, list.texts, count, text);
+  for (const n of notes) {
+    n.texts = texts.slice(n.firstText, n.firstText + n.textCount);
+    delete n.firstText;
+    delete n.textCount;
+  }
+  return notes;
 }
 
 const high = (words) => Math.floor(words / 0x100000000);
@@ -291,23 +308,32 @@ const low = (words) => words % 0x100000000;
 
 // The note events of `map` (a run's `map`) that sound somewhere in words
 // [from, to), in playing order, at most `limit`: render's notes, each with
-// its `index` in playing order; null when the map is no longer kept.
-export function mapNotes(map, from, to, limit = 50000) {
+// its `index` in playing order and its `texts` (its own { from, to }); null
+// when the map is no longer kept.
+export function mapNotes(map, from, to, limit = 50000, sounds = 0) {
   const a = Math.max(0, Math.floor(from));
   const b = Math.max(a, Math.ceil(to));
-  return readNotes(map, (m) => m._quintoraMapNotes(map.id, low(a), high(a), low(b), high(b), limit));
+  return readNotes(map, (m) => m._quintoraMapNotes(map.id, low(a), high(a), low(b), high(b), limit, sounds));
 }
 
 // Events `first` to `first + count` of `map` in playing order.
-export function mapNotesByIndex(map, first, count) {
-  return readNotes(map, (m) => m._quintoraMapNotesByIndex(map.id, low(first), high(first), count));
+export function mapNotesByIndex(map, first, count, sounds = 0) {
+  return readNotes(map, (m) => m._quintoraMapNotesByIndex(map.id, low(first), high(first), count, sounds));
 }
 
 // The first hearing of each note of `map` whose text touches bytes
 // [from, to] (overlapping it, or ending or starting at one of its ends).
-export function mapNotesOfText(map, from, to) {
-  return readNotes(map, (m) => m._quintoraMapNotesOfText(map.id, from, to));
+export function mapNotesOfText(map, from, to, sounds = 0) {
+  return readNotes(map, (m) => m._quintoraMapNotesOfText(map.id, from, to, sounds));
 }
+
+// The same by sound, as heard: equal notes one after another (also across
+// parts) are one sound, numbered among `map.soundCount`, its first note's
+// text as `from` and `to`, `words` its whole length, `texts` the { from, to }
+// of every note it sounds.
+export const mapSounds = (map, from, to, limit = 50000) => mapNotes(map, from, to, limit, 1);
+export const mapSoundsByIndex = (map, first, count) => mapNotesByIndex(map, first, count, 1);
+export const mapSoundsOfText = (map, from, to) => mapNotesOfText(map, from, to, 1);
 
 // The engine's record layout, exit statuses and run modes (for tests and
 // benchmarks that call the engine directly).

@@ -31,17 +31,22 @@ export function barLabel(text, to) {
   return text.slice(to, end);
 }
 
-// Where the roll's notes come from: the score map's note events in playing
+// Where the roll's notes come from: the sounds of the score map in playing
 // order (by start word, then voice), each { index, start, words, voice,
-// pitch, from, to } with its number in that order and its text as byte
-// offsets. `between(from, to)` gives those that sound somewhere in words
-// [from, to), `byIndex(first, count)` those numbered from `first`, `ofText(from,
-// to)` the first hearing of each note whose text touches bytes [from, to];
-// each null once the map is gone. `count`, `low`, `high` and `longest`
-// (words) describe them all. The page's source is the engine's kept map
-// (piano_roll.js); listSource serves a plain list of them.
+// pitch, from, to, texts } with its number in that order, its first note's
+// text as byte offsets, and in `texts` the { from, to } of every note it
+// sounds: equal notes written one after another are heard as one, for as
+// long as they sound together. `between(from, to)` gives those that sound
+// somewhere in words [from, to), `byIndex(first, count)` those numbered
+// from `first`, `ofText(from, to)` those of the first hearing of each note
+// whose text touches bytes [from, to]; each null once the map is gone.
+// `count`, `low`, `high` and `longest` (words) describe them all. The page's
+// source is the engine's kept map, which joins the notes (piano_roll.js);
+// listSource serves a plain list of sounds (a note of one text by default).
 export function listSource(list) {
-  const notes = [...list].sort((a, b) => a.start - b.start || a.voice - b.voice).map((n, index) => ({ ...n, index }));
+  const notes = [...list]
+    .sort((a, b) => a.start - b.start || a.voice - b.voice)
+    .map((n, index) => ({ texts: [{ from: n.from, to: n.to }], ...n, index }));
   let low = Infinity;
   let high = -Infinity;
   let longest = 0;
@@ -60,10 +65,9 @@ export function listSource(list) {
     ofText: (from, to) => {
       const seen = new Set();
       return notes.filter((n) => {
-        const key = `${n.from} ${n.to}`;
-        if (n.from > to || from > n.to || seen.has(key)) return false;
-        seen.add(key);
-        return true;
+        const first = n.texts.filter((t) => t.from <= to && from <= t.to && !seen.has(`${t.from} ${t.to}`));
+        for (const t of first) seen.add(`${t.from} ${t.to}`);
+        return first.length > 0;
       });
     },
   };
@@ -77,7 +81,8 @@ const keptNotes = 100000;
 // (by default the run's own list) only where the roll looks; the lowest and
 // highest pitch; the longest note (for looking back from a time). A note is
 // read by its index with noteOf: { index, start, words, voice, pitch, from,
-// to, bar } with `bar` the number of its measure in playing order.
+// to, texts, bar } (a sound, see listSource) with `bar` the number of its
+// first note's measure in playing order.
 export function rollScore(text, result, source = listSource(result.notes ?? [])) {
   const at = bytePositions(text);
   const bars = result.measures.map((m, i) => {
@@ -118,6 +123,7 @@ function keep(score, raw) {
         pitch: n.pitch,
         from: score.at(n.from),
         to: score.at(n.to),
+        texts: n.texts.map((t) => ({ from: score.at(t.from), to: score.at(t.to) })),
         bar: lastStartingBy(score.bars, n.start) + 1,
       };
       score.read.set(n.index, note);
@@ -155,27 +161,28 @@ function byteAt(score, pos) {
 }
 
 // The notes whose text the editor's selection [from, to] touches, the
-// first hearing of each: a selection that overlaps their token; a cursor
-// (from === to) inside the token or at its start, else right behind it (as
-// after typing it). Every hearing of one of them has its text (sameText).
+// first hearing of each: a selection that overlaps one of their tokens; a
+// cursor (from === to) inside a token or at its start, else right behind
+// one (as after typing it). Every hearing of one of them shares a text with
+// it (sharesText).
 export function notesOfText(score, from, to) {
   const candidates = keep(score, score.source.ofText(byteAt(score, from), byteAt(score, to)));
   const found = [];
   const behind = [];
   for (const note of candidates) {
     if (from === to) {
-      if (note.from <= from && from < note.to) found.push(note.index);
-      else if (note.to === from) behind.push(note.index);
-    } else if (note.from < to && from < note.to) {
+      if (note.texts.some((t) => t.from <= from && from < t.to)) found.push(note.index);
+      else if (note.texts.some((t) => t.to === from)) behind.push(note.index);
+    } else if (note.texts.some((t) => t.from < to && from < t.to)) {
       found.push(note.index);
     }
   }
   return found.length > 0 ? found : behind;
 }
 
-// Whether two notes were written by the same text (hearings of one note).
-export function sameText(a, b) {
-  return a.from === b.from && a.to === b.to;
+// Whether two notes sound a note of the same text (hearings of one note).
+export function sharesText(a, b) {
+  return a.texts.some((t) => b.texts.some((u) => t.from === u.from && t.to === u.to));
 }
 
 // Where the roll shows what: `start` the first word at the left edge,

@@ -9,8 +9,10 @@ import {
   noteAtPoint,
   notesBetween,
   noteOf,
+  listSource,
   notesOfText,
   rollScore,
+  sharesText,
 } from '../../../web/src/roll_model.js';
 
 // Two measures: a chord of three voices, then two notes of voice 1 against
@@ -80,6 +82,46 @@ test('the notes in a stretch of time, at a point of the canvas, of a place in th
   assert.deepEqual(notesOfText(score, at('4') + 1, at('4') + 1), [1]);
   assert.deepEqual(notesOfText(score, at('Q 2') + 2, at('Q 2') + 5), [3, 5]);
   assert.deepEqual(notesOfText(score, at('V2'), at('V2')), []);
+});
+
+// W 0 0: voice 1 holds C4 over both tokens, one sound as the engine's map
+// hands it out; voice 2 strikes E4 twice. A replay of the part sounds the
+// held note again, with the same texts.
+test('a sound of two equal notes is one bar that both texts mark', () => {
+  const held = 'W 0 0 V2 H 2 2 M\n';
+  const token = (from) => ({ from, to: from + 1 });
+  const sound = (start, words, voice, pitch, ...froms) => ({
+    start, words, voice, pitch, ...token(froms[0]), texts: froms.map(token),
+  });
+  const joined = rollScore(
+    held,
+    { totalWords: 800, measures: [{ start: 0, words: 400, from: 0, to: held.indexOf('M') + 1 }] },
+    listSource([
+      sound(0, 400, 1, 37, 2, 4),
+      sound(0, 200, 2, 41, 11),
+      sound(200, 200, 2, 41, 13),
+      sound(400, 400, 1, 37, 2, 4),
+    ]),
+  );
+  assert.equal(joined.count, 4);
+  assert.deepEqual([noteOf(joined, 0).start, noteOf(joined, 0).words, noteOf(joined, 0).from], [0, 400, 2]);
+  const cases = [
+    ['the first token', 2, 2, [0]],
+    ['the second token', 4, 4, [0]],
+    ['right behind the second', 5, 5, [0]],
+    ['a selection over both', 1, 6, [0]],
+    ['voice 2\'s second note', 13, 13, [2]],
+  ];
+  for (const [name, from, to, expected] of cases) {
+    assert.deepEqual(notesOfText(joined, from, to), expected, name);
+  }
+  const [marked] = notesOfText(joined, 4, 4).map((i) => noteOf(joined, i));
+  assert.deepEqual(
+    [0, 1, 2, 3].filter((i) => sharesText(marked, noteOf(joined, i))),
+    [0, 3],
+    'every hearing of the held note is marked',
+  );
+  assert.deepEqual(notesBetween(joined, 300, 301), [0, 2], 'heard all along');
 });
 
 test('the keys move in time, up and down the chord, and to a measure', () => {
