@@ -69,6 +69,7 @@ private:
     snd_pcm_t* pcm_ = nullptr;
     unsigned frameBytes_ = 1;
     snd_pcm_uframes_t bufferFrames_ = 0;
+    snd_pcm_uframes_t periodFrames_ = 1;
     WakeUp interrupt_;                 // set by a stop request
     std::vector<pollfd> descriptors_;  // interrupt_, then ALSA's own
     std::uint64_t written_ = 0;        // frames handed to ALSA since opening
@@ -137,6 +138,7 @@ Status AlsaStream::open(const WaveFormat& format) {
     descriptors_.resize(1 +
                         static_cast<std::size_t>(std::max(0, snd_pcm_poll_descriptors_count(pcm))));
     pcm_ = pcm;
+    periodFrames_ = std::max<snd_pcm_uframes_t>(1, periodFrames);
     frameBytes_ = static_cast<unsigned>(format.channels) * format.bitsPerSample / 8;
     return {};
 }
@@ -198,7 +200,11 @@ Status AlsaStream::write(std::span<const std::uint8_t> bytes, std::stop_token st
     const std::stop_callback wake(stop, [this] { interrupt_.signal(); });
     std::size_t offset = 0;
     while (offset < bytes.size() && !stop.stop_requested()) {
-        const snd_pcm_uframes_t frames = (bytes.size() - offset) / frameBytes_;
+        // A period at a time: handed the whole buffer in one call, ALSA's
+        // pulse plugin takes a second buffer's worth at the start and counts
+        // it as gone from its buffer before the server has played a frame.
+        const snd_pcm_uframes_t frames =
+            std::min<snd_pcm_uframes_t>((bytes.size() - offset) / frameBytes_, periodFrames_);
         if (frames == 0) {
             break;
         }
@@ -208,7 +214,7 @@ Status AlsaStream::write(std::span<const std::uint8_t> bytes, std::stop_token st
             offset += static_cast<std::size_t>(done) * frameBytes_;
             written_ += static_cast<std::uint64_t>(done);
             if (static_cast<snd_pcm_uframes_t>(done) == frames) {
-                break;
+                continue;
             }
         } else {
             error = recover(static_cast<int>(done));
@@ -229,6 +235,16 @@ void AlsaStream::countPlayed() {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(pcm_, &delay) != 0 || delay < 0) {
         delay = 0;  // not running (or run dry): nothing is still to be heard
+    }
+    // Nor is a frame heard while it is still in ALSA's buffer. A sound
+    // server's delay runs on its own clock from the start, though the server
+    // may play nothing for a second and more (one just started), and then
+    // holds that clock until the sound catches up; the frames the server
+    // takes leave the buffer only as it plays them. On a sound card the
+    // delay is the larger and wins.
+    if (const snd_pcm_sframes_t room = snd_pcm_avail(pcm_); room >= 0) {
+        const auto buffer = static_cast<snd_pcm_sframes_t>(bufferFrames_);
+        delay = std::max(delay, buffer - std::min(room, buffer));
     }
     delay = std::min<snd_pcm_sframes_t>(delay, static_cast<snd_pcm_sframes_t>(written_));
     // Never back: after a recovery (a pause with Ctrl-Z among them) the

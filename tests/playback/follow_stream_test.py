@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The follow stream against a private sound server that plays in real time,
-read through a named pipe as an editor reads it: the lines arrive a measure
-apart, as the measures are heard; and when the editor goes, the song stops
-with status 4 and one line.
+read through a named pipe as an editor reads it: the first line arrives as
+the sink plays the first sound, the others a measure apart, as the measures
+are heard; and when the editor goes, the song stops with status 4 and one
+line.
 
 usage: follow_stream_test.py QUINTORA [unittest arguments]"""
 
@@ -40,7 +41,8 @@ class FollowStreamTest(unittest.TestCase):
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                 start_new_session=True)
 
-    def test_each_line_arrives_as_its_measure_is_heard(self):
+    def follow(self):
+        """The lines as they arrive, each with the time it came."""
         player = self.start()
         arrived = []
         with open(self.fifo, encoding="utf-8") as editor:
@@ -49,14 +51,29 @@ class FollowStreamTest(unittest.TestCase):
         _, errors = player.communicate(timeout=60)
         self.assertEqual(player.returncode, 0, errors)
         self.assertGreater(len(arrived), 2)
-        # From the second measure on, as the song has them. The first line
-        # comes when ALSA's pulse plugin first reports frames played, which
-        # at a server's first sound is up to a second and a half before the
-        # server plays them, by counts that look like any other.
-        for (came, line), (next_came, next_line) in zip(arrived[1:], arrived[2:]):
+        self.assertEqual(arrived[0][1]["measure"], 1)
+        return arrived
+
+    def test_each_line_arrives_as_its_measure_is_heard(self):
+        # The server has just started: it plays its first sound a second and
+        # more after the player's, and a first line before that comes a
+        # measure and more before the second.
+        arrived = self.follow()
+        for (came, line), (next_came, next_line) in zip(arrived, arrived[1:]):
             with self.subTest(measure=next_line["measure"]):
                 self.assertAlmostEqual(next_came - came, next_line["seconds"] - line["seconds"],
                                        delta=0.25)
+
+    def test_the_first_line_arrives_with_the_first_sound(self):
+        # A listener at the sink's monitor asks for a short latency, so the
+        # server plays at once: no later than the line may come.
+        sound = support.FirstSound(self.server)
+        try:
+            came, _ = self.follow()[0]
+        finally:
+            sound.stop()
+        self.assertIsNotNone(sound.at, "the sink played nothing")
+        self.assertAlmostEqual(came, sound.at, delta=0.15)
 
     def test_an_editor_that_goes_stops_the_song_with_one_line(self):
         player = self.start()

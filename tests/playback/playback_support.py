@@ -179,6 +179,43 @@ class PulseServer:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+class FirstSound:
+    """Listens on the server's sink for the moment sound first comes out of
+    it: the monotonic time (`at`) of the first byte of the monitor that is
+    not silence. Ready once the monitor delivers, so that a player started
+    after it cannot begin unheard."""
+
+    def __init__(self, server):
+        self.at = None
+        self._ready = threading.Event()
+        self._recorder = subprocess.Popen(
+            ["parec", "--device=quintora.monitor", "--format=u8", "--rate=11025",
+             "--channels=1", "--raw", "--latency-msec=10"],
+            env=server.environment(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, bufsize=0)
+        threading.Thread(target=self._listen, daemon=True).start()
+        if not self._ready.wait(10):
+            self.stop()
+            raise RuntimeError("the sink's monitor delivers nothing")
+
+    def _listen(self):
+        while True:
+            data = self._recorder.stdout.read(256)
+            if not data:
+                return
+            came = time.monotonic()
+            self._ready.set()
+            for index, byte in enumerate(data):
+                if abs(byte - 128) > 3:
+                    # It left the sink as long before the read as what follows it lasts.
+                    self.at = came - (len(data) - index) / WORDS_PER_SECOND
+                    return
+
+    def stop(self):
+        self._recorder.terminate()
+        self._recorder.wait()
+
+
 def open_standard_descriptors():
     """CI may start the checks with standard input closed; a pipe or file
     opened later must not take its number, or closing and redirecting the
