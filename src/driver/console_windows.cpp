@@ -1,11 +1,11 @@
 #include "driver/console_windows.h"
 
-#include "driver/process_end_windows.h"
-
 #include <windows.h>
 
 #include <atomic>
 #include <string>
+
+#include "driver/process_end_windows.h"
 
 namespace quintora {
 

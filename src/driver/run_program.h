@@ -38,8 +38,7 @@ struct ProgramSetup {
     // it, with the score's map from the same compilation (its length, parts,
     // measures and notes). Runs after the argument check. Returns how
     // playback ended, or the failure that ended it; may throw std::bad_alloc.
-    std::function<Result<RenderOutcome>(const CompiledScore&, const SoundTables&,
-                                        const ScoreMap&)>
+    std::function<Result<RenderOutcome>(const CompiledScore&, const SoundTables&, const ScoreMap&)>
         useScore;
     // Optional: told of a fault in the score, after its messages, with its
     // true place in the text (for an embedding that marks it in an editor).

@@ -124,6 +124,7 @@ std::vector<std::vector<std::array<std::uint64_t, 3>>> trackNotes(const Bytes& f
 
 TEST(MidiFile, NotesThatSoundAsOneAreOne) {
     using Notes = std::vector<std::vector<std::array<std::uint64_t, 3>>>;
+
     struct Case {
         const char* name;
         const char* score;

@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 bash tools/install-deps.sh build test-build
 build=build
-settings=(CMAKE_BUILD_TYPE:STRING=RelWithDebInfo QUINTORA_TESTS:BOOL=ON QUINTORA_BENCH:BOOL=ON)
+settings=(CMAKE_BUILD_TYPE:STRING=RelWithDebInfo QUINTORA_TESTS:BOOL=ON QUINTORA_BENCH:BOOL=ON
+    QUINTORA_WERROR:BOOL=ON)
 configured=1
 for setting in "${settings[@]}"; do
     grep -qx "$setting" "$build/CMakeCache.txt" 2>/dev/null || configured=0

@@ -26,7 +26,7 @@ if [[ $(cat "$windows/deps-stamp" 2>/dev/null) != "$deps_stamp" ]]; then
     rm -f "$windows/CMakeCache.txt"
 fi
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTORA_WERROR=ON >/dev/null
 echo "$deps_stamp" >"$windows/deps-stamp"
 cmake --build "$windows" -j"$jobs" >/dev/null
 
