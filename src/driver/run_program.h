@@ -25,6 +25,8 @@ struct ProgramSetup {
     // The start-up banner and the echo of the score's first lines; off for a
     // program whose standard output carries something else.
     bool showBannerAndEcho = true;
+    // The score's first warnings on stderr before useScore (warningSummary).
+    bool showWarnings = false;
     // Takes the program's options from the front of the arguments and
     // returns the program's name and what follows them; the count is that
     // of the returned list. An error (a bad option) ends the run with status
@@ -38,8 +40,7 @@ struct ProgramSetup {
     // it, with the score's map from the same compilation (its length, parts,
     // measures and notes). Runs after the argument check. Returns how
     // playback ended, or the failure that ended it; may throw std::bad_alloc.
-    std::function<Result<RenderOutcome>(const CompiledScore&, const SoundTables&,
-                                        const ScoreMap&)>
+    std::function<Result<RenderOutcome>(const CompiledScore&, const SoundTables&, const ScoreMap&)>
         useScore;
     // Optional: told of a fault in the score, after its messages, with its
     // true place in the text (for an embedding that marks it in an editor).
