@@ -61,6 +61,7 @@ struct Finding {
 
 std::vector<Finding> findingsOf(const char* path, std::span<const std::uint8_t> scoreText) {
     const ScoreAnalysis analysis = analyzeScoreText(scoreText);
+    TextPositions positions(scoreText);
     std::vector<Finding> findings;
     findings.reserve(analysis.diagnostics.size());
     for (const ScoreDiagnostic& diagnostic : analysis.diagnostics) {
@@ -70,14 +71,15 @@ std::vector<Finding> findingsOf(const char* path, std::span<const std::uint8_t> 
         finding.message = diagnostic.message;
         finding.hint = diagnostic.hint;
         if (diagnostic.severity == Severity::Error && analysis.fault) {
-            const TextPosition position = textPosition(scoreText, analysis.fault->offset);
+            const TextPosition position = positions.at(analysis.fault->offset);
             finding.fault = true;
             finding.line = analysis.fault->line;
             finding.column = analysis.fault->column;
             finding.trueLine = position.line;
             finding.trueColumn = position.column;
         } else {
-            const TextPosition position = textPosition(scoreText, diagnostic.range.begin + 1);
+            // A read position: one past the byte.
+            const TextPosition position = positions.at(diagnostic.range.begin + 1);
             finding.line = position.line;
             finding.column = position.column;
         }
