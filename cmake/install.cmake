@@ -98,7 +98,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/nvim/plugin/quintora_lsp.lua
 # copyright file would then need (tests/kit/check_static_links.py). The one
 # library compiled in, nlohmann-json's headers, leaves no trace in a map: its
 # notice is in the copyright file, checked by tests/kit/check_copyright.py.
-foreach(program quintora quintora-export quintora-dump quintora-lsp)
+foreach(program quintora quintora-export quintora-dump quintora-lsp quintora-check)
     target_link_options(${program} PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/${program}.map)
 endforeach()
 
@@ -116,7 +116,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 notes as scale degrees, lengths, repeats, parts, key signatures, transpositions\n\
 and waveform definitions. quintora plays a score on the default ALSA device,\n\
 quintora-export writes it to a WAV or FLAC file, quintora-dump shows what it\n\
-compiles to, and quintora-lsp checks scores in editors as a language server.\n\
+compiles to, quintora-check lists a score's faults and warnings, and\n\
+quintora-lsp checks scores in editors as a language server.\n\
 Examples, the language reference, Vim and TextMate highlighting and a Neovim\n\
 set-up are included.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

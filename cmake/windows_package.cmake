@@ -40,7 +40,7 @@ install(FILES ${quintoraManTexts} DESTINATION man)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(QUINTORA_SOURCE_URL "" CACHE STRING
     "Where the sources of this build are published, for the notices (default: beside the ZIP)")
-set(quintoraPrograms quintora quintora-export quintora-dump quintora-lsp)
+set(quintoraPrograms quintora quintora-export quintora-dump quintora-lsp quintora-check)
 set(quintoraLinkMaps)
 foreach(program IN LISTS quintoraPrograms)
     target_link_options(${program} PRIVATE LINKER:-Map=${PROJECT_BINARY_DIR}/${program}.map)
@@ -54,7 +54,8 @@ add_custom_target(quintora_notices ALL
             --deps-prefix ${QUINTORA_WINDOWS_DEPS}
             --deps-work ${PROJECT_SOURCE_DIR}/build-windows-deps
             --source-url "${QUINTORA_SOURCE_URL}"
-            --compiled-in quintora-lsp.exe=${QUINTORA_NLOHMANN_JSON_HEADER} ${quintoraLinkMaps}
+            --compiled-in quintora-lsp.exe=${QUINTORA_NLOHMANN_JSON_HEADER}
+            --compiled-in quintora-check.exe=${QUINTORA_NLOHMANN_JSON_HEADER} ${quintoraLinkMaps}
     BYPRODUCTS ${quintoraNotices}
     COMMENT "Writing the third-party notices of the Windows programs"
     VERBATIM)

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments;  // the program's name, SCORE and OUT
     quintora::ProgramSetup setup;
     setup.name = "quintora-export";
+    setup.showWarnings = true;
     setup.argumentCount = 3;
     setup.usage =
         "quintora-export [--from MEASURE] [--to MEASURE] [--solo VOICES] [--mute VOICES] "

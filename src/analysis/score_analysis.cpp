@@ -9,6 +9,10 @@
 
 namespace quintora {
 
+std::size_t originalOffset(std::string_view text, std::size_t offset) {
+    return TextConversion(text).original(offset);
+}
+
 namespace {
 
 // The end of the UTF-8 character that starts at `pos` (one byte for anything
@@ -26,15 +30,11 @@ std::size_t characterEnd(std::span<const std::uint8_t> text, std::size_t pos, st
     return next;
 }
 
-}  // namespace
-
-std::size_t originalOffset(std::string_view text, std::size_t offset) {
-    return TextConversion(text).original(offset);
-}
-
-ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings) {
-    const TextConversion conversion(text);
-    const std::vector<std::uint8_t>& scoreText = conversion.scoreText();
+// The analysis of a converted score text; `original` maps its offsets to
+// those of the text the ranges are reported in.
+template <typename ToOriginal>
+ScoreAnalysis analyzeConverted(std::span<const std::uint8_t> scoreText, std::size_t maxWarnings,
+                               ToOriginal original) {
     ScoreAnalysis analysis;
     try {
         ScoreReading reading(scoreText, maxWarnings);
@@ -44,8 +44,7 @@ ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings) {
         analysis.diagnostics.reserve(warnings.size());
         for (ScoreWarning& warning : warnings) {
             ScoreDiagnostic diagnostic;
-            diagnostic.range = {conversion.original(warning.text.from),
-                                conversion.original(warning.text.to)};
+            diagnostic.range = {original(warning.text.from), original(warning.text.to)};
             diagnostic.severity = Severity::Warning;
             diagnostic.code = warning.code;
             diagnostic.message = std::move(warning.message);
@@ -54,8 +53,8 @@ ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings) {
         }
         analysis.warningsLeftOut = reading.warningsLeftOut();
         if (analysis.warningsLeftOut > 0) {
-            analysis.firstLeftOut = {conversion.original(reading.firstLeftOut().from),
-                                     conversion.original(reading.firstLeftOut().to)};
+            analysis.firstLeftOut = {original(reading.firstLeftOut().from),
+                                     original(reading.firstLeftOut().to)};
         }
         analysis.tokens = reading.takeTokens();
         if (analysis.tokens.capacity() / 2 > analysis.tokens.size()) {
@@ -64,6 +63,7 @@ ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings) {
             analysis.tokens.shrink_to_fit();
         }
     } catch (const CompileError& error) {
+        analysis.fault = error;
         const std::span<const std::uint8_t> file(scoreText.data(), scoreText.size() - 2);
         // The byte read last is the fault, as the player's caret shows it. At
         // the end of the text the fault is a token cut short: a point behind
@@ -82,13 +82,25 @@ ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings) {
             end = file.empty() ? 0 : characterEnd(file, begin, file.size());
         }
         ScoreDiagnostic diagnostic;
-        diagnostic.range = {conversion.original(begin), conversion.original(end)};
+        diagnostic.range = {original(begin), original(end)};
         diagnostic.code = errorNumber(error.code);
         diagnostic.message = describe(error.code);
         diagnostic.hint = errorHint(file, begin == end ? file.size() : begin, error.code);
         analysis.diagnostics.push_back(std::move(diagnostic));
     }
     return analysis;
+}
+
+}  // namespace
+
+ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings) {
+    const TextConversion conversion(text);
+    return analyzeConverted(conversion.scoreText(), maxWarnings,
+                            [&](std::size_t offset) { return conversion.original(offset); });
+}
+
+ScoreAnalysis analyzeScoreText(std::span<const std::uint8_t> scoreText, std::size_t maxWarnings) {
+    return analyzeConverted(scoreText, maxWarnings, [](std::size_t offset) { return offset; });
 }
 
 }  // namespace quintora

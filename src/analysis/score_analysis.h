@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/score_reading.h"
+#include "compiler/compile_error.h"
 #include "compiler/score_map.h"
 
 namespace quintora {
@@ -46,6 +49,9 @@ struct ScoreAnalysis {
     // where the first of them is.
     std::size_t warningsLeftOut = 0;
     ByteRange firstLeftOut;
+    // The fault as the compiler reported it: the fixed error line's line and
+    // column, and its read offset in the converted text. None without a fault.
+    std::optional<CompileError> fault;
 };
 
 // Compiles `text` (a file's bytes as an editor holds them) exactly as the
@@ -54,6 +60,13 @@ struct ScoreAnalysis {
 // long score may warn on every line). Never throws anything but
 // std::bad_alloc.
 ScoreAnalysis analyzeScore(std::string_view text, std::size_t maxWarnings = SIZE_MAX);
+
+// The same on a text the loader already converted (`scoreText` as
+// loadScoreText gives it: the converted bytes, one LF, the end mark), for a
+// program that read the file as the player does; every range is then in the
+// converted text. Converting twice would not do: a CR before a CR LF would go.
+ScoreAnalysis analyzeScoreText(std::span<const std::uint8_t> scoreText,
+                               std::size_t maxWarnings = SIZE_MAX);
 
 // Where the converted text's byte `offset` lies in `text`, the bytes before
 // the conversion (CR LF became LF; a Ctrl-Z ended the text).

@@ -19,23 +19,31 @@ std::size_t fileLength(std::span<const std::uint8_t> scoreText) {
 }  // namespace
 
 TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t offset) {
+    return TextPositions(scoreText).at(offset);
+}
+
+TextPosition TextPositions::at(std::size_t offset) {
     // A fault found at the end of the text is one of a token cut short: it is
     // shown just behind the last byte of the file that is not a line break,
     // where the missing part belongs, not on a line past the end of the file.
-    const bool atEnd = offset > fileLength(scoreText);
+    const bool atEnd = offset > fileLength(text_);
     if (atEnd) {
-        offset = fileLength(scoreText);
-        while (offset > 0 && scoreText[offset - 1] == '\n') {
+        offset = fileLength(text_);
+        while (offset > 0 && text_[offset - 1] == '\n') {
             --offset;
         }
     }
-    TextPosition position;
-    for (std::size_t i = 0; i < offset; ++i) {
-        if (scoreText[i] == '\n') {
-            ++position.line;
-            position.lineStart = i + 1;
+    if (offset < scanned_) {  // behind the last place asked for: counted from the start
+        scanned_ = 0;
+        lines_ = TextPosition{};
+    }
+    for (; scanned_ < offset; ++scanned_) {
+        if (text_[scanned_] == '\n') {
+            ++lines_.line;
+            lines_.lineStart = scanned_ + 1;
         }
     }
+    TextPosition position = lines_;
     position.column = static_cast<std::int64_t>(offset - position.lineStart) + (atEnd ? 1 : 0);
     return position;
 }

@@ -25,6 +25,20 @@ struct TextPosition {
 
 TextPosition textPosition(std::span<const std::uint8_t> scoreText, std::size_t offset);
 
+// textPosition for many offsets of one text: offsets asked for in text order
+// cost one pass over the text together (a score may warn on every line).
+class TextPositions {
+public:
+    explicit TextPositions(std::span<const std::uint8_t> scoreText) : text_(scoreText) {}
+
+    TextPosition at(std::size_t offset);
+
+private:
+    std::span<const std::uint8_t> text_;
+    std::size_t scanned_ = 0;  // the lines before this offset are counted in lines_
+    TextPosition lines_;
+};
+
 // "PROGRAM: PATH:LINE:COL: error N: what\n" followed by the source line and a
 // caret under the column. Of a long line only an excerpt around the fault is
 // shown, "..." marking where it was cut, so the diagnostic stays a few lines

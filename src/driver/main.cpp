@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     quintora::PracticeOptions options;
     quintora::ProgramSetup setup;
     setup.name = "quintora";
+    setup.showWarnings = true;
     setup.argumentCount = 2;
     setup.usage =
         "quintora [--from MEASURE] [--to MEASURE] [--loop] [--solo VOICES] [--mute VOICES] "

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "driver/exit_code.h"
 #include "driver/program_arguments.h"
 #include "driver/score_text.h"
+#include "driver/score_warnings.h"
 
 namespace quintora {
 
@@ -73,8 +75,14 @@ public:
         if (setup_.showBannerAndEcho) {
             writeScoreHead(text, console_);
         }
+        // The warnings come from the same compilation: an observer beside the
+        // map's builder, not a second compile.
+        std::optional<ScoreReading> reading;
+        if (setup_.showWarnings) {
+            reading.emplace(text, shownWarnings);
+        }
         try {
-            score = compileScoreWithMap(text);
+            score = compileScoreWithMap(text, reading ? &*reading : nullptr);
         } catch (const CompileError& error) {
             console_.writeOutput("\nerror " + std::to_string(errorNumber(error.code)) +
                                  " near line:" + std::to_string(error.line) +
@@ -84,6 +92,13 @@ public:
                 setup_.onCompileError(error, textPosition(text, error.offset));
             }
             return exitWithCode(ExitCode::Score);
+        }
+        if (reading) {
+            if (const std::string said = warningSummary(setup_.name, path, text, *reading);
+                !said.empty()) {
+                console_.writeError(said);
+            }
+            reading.reset();
         }
         std::vector<std::uint8_t>().swap(text);  // released: only the score lives on
         auto tables = std::make_unique<SoundTables>();

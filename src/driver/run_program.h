@@ -25,6 +25,8 @@ struct ProgramSetup {
     // The start-up banner and the echo of the score's first lines; off for a
     // program whose standard output carries something else.
     bool showBannerAndEcho = true;
+    // The score's first warnings on stderr before useScore (warningSummary).
+    bool showWarnings = false;
     // Takes the program's options from the front of the arguments and
     // returns the program's name and what follows them; the count is that
     // of the returned list. An error (a bad option) ends the run with status

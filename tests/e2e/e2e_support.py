@@ -8,6 +8,10 @@ import tempfile
 import tty
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "support"))
+from warning_lines import without_warnings  # noqa: E402,F401
+
 PROGRAM = None  # path of the program under test, from the command line
 
 # A score that compiles goes on to play: on the player's null output, so that

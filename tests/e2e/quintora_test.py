@@ -38,7 +38,7 @@ class Arguments(e2e_support.ScoreDirTestCase):
 
 class Outputs(e2e_support.ScoreDirTestCase):
     def test_an_output_that_is_not_built_in(self):
-        path = self.score(b"0")
+        path = self.score(b"Q0")
         for name in ("nowhere", "NULL", "null "):
             with self.subTest(name=name):
                 result = run(path, output=name)
@@ -58,7 +58,9 @@ class Echo(e2e_support.ScoreDirTestCase):
     def assertCompilesWithEcho(self, result, echo):
         self.assertEqual(result.stdout, BANNER + echo)
         self.assertEqual(result.status, 0, result.stderr)
-        self.assertEqual(result.stderr, "")
+        # These scores may warn (notes before a length letter): those lines
+        # only, which tests/e2e/quintora_check_test.py checks.
+        self.assertEqual(e2e_support.without_warnings(result.stderr), "")
 
     def test_echo_of_the_first_eight_lines(self):
         twelve = b"".join(b"/ line %d\n" % i for i in range(1, 13))
@@ -175,7 +177,7 @@ class UnwritableOutput(e2e_support.ScoreDirTestCase):
         cases = [
             ("fault in the score", [b"x"], 3, True),
             ("no argument", [], 1, True),
-            ("score that compiles", [b"Q024V2-7M"], 0, False),
+            ("score that compiles", [b"Q024V2Q-7M"], 0, False),
         ]
         for output, stdout, reason in e2e_support.unwritable_outputs():
             for name, scores, status, said in cases:

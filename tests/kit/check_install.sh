@@ -11,9 +11,10 @@ rm -rf "$prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 failed=0
 for path in \
-    bin/quintora bin/quintora-export bin/quintora-dump bin/quintora-lsp \
+    bin/quintora bin/quintora-export bin/quintora-dump bin/quintora-lsp bin/quintora-check \
     share/man/man1/quintora.1.gz share/man/man1/quintora-export.1.gz \
     share/man/man1/quintora-dump.1.gz share/man/man1/quintora-lsp.1.gz \
+    share/man/man1/quintora-check.1.gz \
     share/doc/quintora/language.md share/doc/quintora/copyright share/doc/quintora/changelog.gz \
     share/quintora/examples/ode_to_joy.qnt \
     share/vim/vimfiles/syntax/quintora.vim share/vim/vimfiles/ftdetect/quintora.vim \

@@ -23,6 +23,7 @@ import mido
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 import generate_scores  # noqa: E402
+from warning_lines import without_warnings  # noqa: E402
 
 EXPORT = None
 DUMP = None
@@ -176,7 +177,8 @@ class MidiFiles(unittest.TestCase):
         out = os.path.join(self.dir, name)
         result = run(EXPORT, score, out)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertEqual(result.stderr, b"")
+        # Generated scores often warn: those lines only.
+        self.assertEqual(without_warnings(result.stderr.decode()), "")
         return out
 
     def check_score(self, score):

@@ -176,8 +176,8 @@ constexpr std::string_view exitLine4 = "\nexit(4)\n";
 constexpr const char* songText =
     "/ five voices\r\n"
     "JER0000B400F V5YE Z2 =FE\r\n"
-    "P01 I0246 V2-7-5 V3 024 V4 $4 V5 0$0$M\r\n"
-    "Q7 V2 4 V3 2 V4 0 V5 $M\r\n"
+    "P01 I0246 V2 I-7-5 V3 I024 V4 I$4 V5 I0$0$M\r\n"
+    "Q7 V2 Q4 V3 Q2 V4 Q0 V5 Q$M\r\n"
     "R01 R01\n";
 
 std::vector<std::uint8_t> mixerBytes(const std::string& text) {
@@ -568,8 +568,17 @@ TEST_F(ExportTest, FailedWriteLeavesNoHalfFileAndKeepsTheOldOne) {
                  "trap '' XFSZ; ulimit -f " + std::to_string(c.kib) + "; exec \"$0\" \"$1\" \"$2\"",
                  QUINTORA_EXPORT_PATH, c.score, target});
         EXPECT_EQ(r.status, 4);
-        EXPECT_EQ(r.err, "quintora-export: cannot write " + target.string() + ": " +
-                             std::strerror(EFBIG) + "\n");
+        // The hour's score warns before it is written (its voices go on with
+        // the length before them): those lines come first.
+        const std::string failure =
+            "quintora-export: cannot write " + target.string() + ": " + std::strerror(EFBIG) + "\n";
+        const std::size_t at = r.err.size() - std::min(r.err.size(), failure.size());
+        EXPECT_EQ(r.err.substr(at), failure);
+        const std::string warnings = r.err.substr(0, at);
+        EXPECT_EQ(warnings.empty(), c.score == song) << r.err;
+        if (c.score == hour) {
+            EXPECT_NE(warnings.find(": warning: W3 "), std::string::npos) << r.err;
+        }
         EXPECT_EQ(outNames(), std::vector<std::string>{c.name});
         EXPECT_EQ(readText(target), "old");
         fs::remove(target);

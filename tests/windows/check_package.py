@@ -32,7 +32,8 @@ from wine_support import WinePrefix  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-PROGRAMS = ["quintora.exe", "quintora-export.exe", "quintora-dump.exe", "quintora-lsp.exe"]
+PROGRAMS = ["quintora.exe", "quintora-export.exe", "quintora-dump.exe", "quintora-lsp.exe",
+            "quintora-check.exe"]
 # shlwapi.dll: libmpg123's file names (PathCombineW), a part of every Windows.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "shlwapi.dll", "winmm.dll"}
 
@@ -94,7 +95,8 @@ def main():
         deps = cache_value(build, "QUINTORA_WINDOWS_DEPS")
         notices = archive.read(f"{top}/THIRD-PARTY-NOTICES.txt").decode("utf-8")
         problems += missing_notices(notices, linked, deps)
-        compiled = {"quintora-lsp.exe": cache_value(build, "QUINTORA_NLOHMANN_JSON_HEADER")}
+        header = cache_value(build, "QUINTORA_NLOHMANN_JSON_HEADER")
+        compiled = {"quintora-lsp.exe": header, "quintora-check.exe": header}
         problems += missing_compiled_notices(notices, compiled)
         problems += unnamed_in_license(texts["README.md"],
                                        [t for t in notice_sections(notices) if re.match(r"\d+\. ", t)])

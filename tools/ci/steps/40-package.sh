@@ -62,6 +62,7 @@ awk -v s="$seconds" -v t="$stated" 'BEGIN { split(t, m, " "); want = m[1] * 60 +
     fail "the export lasts $seconds s, its header says ${stated/ /:}"
 listing=$(/usr/bin/quintora-dump "$example" </dev/null) || fail "the installed quintora-dump failed"
 [[ $listing == "part list: "* ]] || fail "the installed quintora-dump lists nothing"
+/usr/bin/quintora-check "$example" </dev/null || fail "the installed quintora-check finds $example unclean"
 # initialize, shutdown and exit: two answers and status 0.
 session=""
 for body in '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}' \
@@ -74,7 +75,7 @@ answers=$(printf '%s' "$session" | /usr/bin/quintora-lsp) || fail "the installed
 /usr/bin/python3 tests/kit/check_copyright.py /usr/share/doc/quintora/copyright \
     "$(grep '^QUINTORA_NLOHMANN_JSON_HEADER:' "$build/CMakeCache.txt" | cut -d= -f2)" \
     "$(sed -n 's/.*nlohmann-json \([0-9.]*\) .*/\1/p' "$build/copyright" | head -n 1)"
-for page in quintora quintora-export quintora-dump quintora-lsp; do
+for page in quintora quintora-export quintora-dump quintora-lsp quintora-check; do
     [[ $(man -w "$page") == "/usr/share/man/man1/$page.1"* ]] || fail "man does not find $page(1)"
 done
 [[ -f /usr/share/doc/quintora/language.md ]] || fail "no language reference"
