@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { chooseExample, closeSession, openPage, openSession, settled, typeText, webBuild } from './support.mjs';
+import { chooseExample, closeSession, launch, openPage, openSession, settled, typeText, webBuild } from './support.mjs';
 
 let server;
 let browser;
@@ -175,4 +175,39 @@ test('the page follows the light or dark scheme, legibly, at every width (screen
       await page.close();
     }
   }
+});
+
+test('the first check is shown before the roll is drawn, and the roll\'s place is kept meanwhile', async () => {
+  // No offline cache, which would serve the part the test holds back.
+  const own = await launch({ serviceWorkers: 'block' });
+  for (const size of widths) {
+    const page = await own.context.newPage();
+    await page.setViewportSize(size);
+    // The part that draws the roll (the one that reads the style sheet's
+    // --roll-* colours) is held back until the test lets it go.
+    const part = fs.readdirSync(webBuild).find((name) => name.endsWith('.mjs') && fs.readFileSync(path.join(webBuild, name), 'utf8').includes('--roll-bg'));
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route(`**/${part}`, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-checked]');
+    const boxes = () =>
+      page.evaluate(() =>
+        ['editor', 'side', 'roll', 'roll-canvas', 'console-box'].map((id) => {
+          const box = document.getElementById(id).getBoundingClientRect();
+          return `${id} ${box.left},${box.top} ${box.width}x${box.height}`;
+        }),
+      );
+    const before = await boxes();
+    assert.ok(await page.evaluate(() => window.quintoraPage.page.roll === null), `${size.width} pixels: no roll yet`);
+    release();
+    await page.waitForSelector('body[data-ready=yes]');
+    assert.ok(await page.evaluate(() => window.quintoraPage.page.roll.drawn > 0), `${size.width} pixels: the roll drawn`);
+    assert.deepEqual(await boxes(), before, `${size.width} pixels: nothing moved`);
+    await page.close();
+  }
+  await own.close();
 });

@@ -94,6 +94,22 @@ test('thousands of warnings: each marked, the list shows the first hundred and h
   assert.match(list.first, /^line 2: W3 /);
   assert.match(list.line100, /^line 26: W3 /, 'four a line: the hundredth on line 26');
   assert.equal(list.last, 'and 7,900 more warnings, each marked ▲ in the gutter');
+  // A warning more at the end changes only the count: the listed items
+  // stay the same elements, and their buttons still select their text.
+  await page.evaluate(() => (document.querySelector('#findings li').dataset.kept = 'yes'));
+  await page.evaluate(() => {
+    const view = window.quintoraPage.view;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: 'Q 0 V2 -7 V3 -3 V4 +2 V5 +4 M\n' } });
+  });
+  await settled(page);
+  assert.equal(await page.textContent('#findings li:last-child'), 'and 7,904 more warnings, each marked ▲ in the gutter');
+  assert.equal(await page.getAttribute('#findings li:first-child', 'data-kept'), 'yes');
+  await page.click('#findings li:nth-child(2) button');
+  const selected = await page.evaluate(() => {
+    const { from, to } = window.quintoraPage.view.state.selection.main;
+    return window.quintoraPage.view.state.sliceDoc(from, to);
+  });
+  assert.ok(selected.length > 0, 'the second warning\'s text selected');
   // A line break at the top moves every warning a line down.
   await page.evaluate(() => window.quintoraPage.view.dispatch({ changes: { from: 0, insert: '\n' } }));
   await settled(page);

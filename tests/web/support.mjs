@@ -60,7 +60,7 @@ export async function serve(dir = webBuild, { headers = {} } = {}) {
 
 // Headless chromium with its own empty profile and no background traffic;
 // `deviceScaleFactor` 2 is a page zoomed to 200 % (with half the viewport).
-export async function launch({ deviceScaleFactor = 1, viewport = { width: 1280, height: 800 } } = {}) {
+export async function launch({ deviceScaleFactor = 1, viewport = { width: 1280, height: 800 }, serviceWorkers = 'allow' } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quintora-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
@@ -68,6 +68,7 @@ export async function launch({ deviceScaleFactor = 1, viewport = { width: 1280, 
     acceptDownloads: true,
     viewport,
     deviceScaleFactor,
+    serviceWorkers,
     args: [
       '--headless',
       '--disable-gpu',

@@ -6,7 +6,7 @@
 // while it is open and goes back where it was).
 import { scriptValue } from './quintora.js';
 import { opensHelp, pageKeys } from './help_text.js';
-import { keys as rollKeys } from './piano_roll.js';
+import { keys as rollKeys } from './roll_frame.js';
 
 const editorHelp = [
   'A fault is underlined in red with its error, what to write instead beside it, and a red dot in the gutter; Play waits until it is mended.',

@@ -23,11 +23,10 @@ import { TextOrigin } from './text_origin.js';
 import { saveFile } from './save_file.js';
 import { renderPractice } from './quintora.js';
 import { Practice, measureNumberAt } from './practice.js';
-import { PianoRoll } from './piano_roll.js';
+import { rollFrame } from './roll_frame.js';
 import { analyzeText, scoreHelp, showFindings } from './score_help.js';
 import { errorHint } from './help_text.js';
 import { HelpPanel } from './help_panel.js';
-import { noteNames, wireNoteNames } from './note_names.js';
 
 const loading = Annotation.define(); // text put in by the page, not typed
 // After the person scrolled or typed in the editor, the text is left where
@@ -60,10 +59,12 @@ export class Page {
       update: (update) => this.onDocChanged(update),
     });
     this.practice = new Practice(); // the loop, solo and mute of every play
-    this.roll = new PianoRoll(this);
-    this.view.dispatch({ effects: StateEffect.appendConfig.of([scoreHelp, noteNames]) });
+    // The roll's frame takes its place at once; the roll that draws in it
+    // (piano_roll.js) comes with the later part (loadRoll).
+    this.rollFrame = rollFrame(this.$('roll'));
+    this.roll = null;
+    this.view.dispatch({ effects: StateEffect.appendConfig.of(scoreHelp) });
     this.help = new HelpPanel(doc);
-    wireNoteNames(this.view, this.$('note-names'));
     this.wire();
   }
 
@@ -140,7 +141,7 @@ export class Page {
     if (result.status === 0) this.compiled = this.checked;
     this.showChecked(result);
     showFindings(this.view, this.$('findings'), text, findings);
-    this.roll.show(text, result);
+    this.roll?.show(text, result);
     this.doc.body.dataset.checked = String(serial);
     this.firstShown();
   }
@@ -233,7 +234,7 @@ export class Page {
     const plan = options === null ? null : result.plan;
     const from = plan !== null ? plan.from : fromCursor ? startWordAt(ranges, this.view.state.selection.main.head) : 0;
     this.playing = { result, text, ranges, shown: null };
-    this.roll.pin(text, result);
+    this.roll?.pin(text, result);
     this.$('stop').disabled = false;
     this.doc.body.dataset.playing = 'yes';
     const total = result.totalWords;
@@ -243,7 +244,7 @@ export class Page {
     clearInterval(this.statusTimer);
     this.statusTimer = setInterval(() => this.updatePlaying(), 100);
     this.updatePlaying();
-    this.roll.follow();
+    this.roll?.follow();
   }
 
   // Stops the sound; `finished` when it ran to its end (a screen reader hears
@@ -260,7 +261,7 @@ export class Page {
       this.announcer.say(finished ? 'Finished' : `Stopped at ${clock(heardWords, sampleRate, total)}`);
       this.playing = null;
       this.view.dispatch({ effects: setPlaying.of(null) });
-      this.roll.unpin();
+      this.roll?.unpin();
     }
     this.$('stop').disabled = true;
     this.doc.body.dataset.playing = 'no';
@@ -493,8 +494,27 @@ export class Page {
     // What the first load left out comes once the first check is shown;
     // the page is ready when the editor has it (its keys among it).
     await this.shown;
-    await loadLater(this.view).catch(() => {});
+    await Promise.all([loadLater(this.view).catch(() => {}), this.loadRoll().catch(() => {})]);
     this.doc.body.dataset.ready = 'yes';
+  }
+
+  // The roll, drawn in its frame with the last check (and what plays, if
+  // anything already does), and the Note names button; until they are there
+  // the page shows the check without them.
+  async loadRoll() {
+    const [{ PianoRoll }, { noteNames, wireNoteNames }] = await Promise.all([
+      import('./piano_roll.js'),
+      import('./note_names.js'),
+    ]);
+    if (this.roll !== null) return;
+    this.view.dispatch({ effects: StateEffect.appendConfig.of(noteNames) });
+    wireNoteNames(this.view, this.$('note-names'));
+    this.roll = new PianoRoll(this);
+    if (this.checked !== null) this.roll.show(this.checked.text, this.checked.result);
+    if (this.playing !== null) {
+      this.roll.pin(this.playing.text, this.playing.result);
+      this.roll.follow();
+    }
   }
 
   // The score of a link in the editor; the person's own text it replaces, or

@@ -4,7 +4,7 @@
 // the notes being heard. A click on a note puts the editor's cursor on the
 // text that wrote it, the cursor's notes are marked in the roll, a drag
 // across measures loops them, and the roll's own buttons solo and mute the
-// voices. Everything also works from the keyboard (see `keys` below and
+// voices. Everything also works from the keyboard (see roll_frame.js `keys` and
 // docs/web.md). The roll draws only the notes in view, and while the sound
 // runs it redraws once a frame.
 import { StateEffect } from '@codemirror/state';
@@ -23,7 +23,7 @@ import {
   sharesText,
 } from './roll_model.js';
 import { mapSounds, mapSoundsByIndex, mapSoundsOfText, noteLabels } from './quintora.js';
-import { measureNumberAt, measuresOfSelection, voiceCount } from './practice.js';
+import { measureNumberAt, measuresOfSelection } from './practice.js';
 import { noteName } from './note_name.js';
 import { bytesOf } from './positions.js';
 
@@ -35,22 +35,6 @@ export const voiceStyles = [
   { color: '#009E73', pattern: 'dots' },
   { color: '#CC79A7', pattern: 'bars' },
   { color: '#E69F00', pattern: 'checks' },
-];
-
-// The keys of the focused roll, for the help text and docs/web.md.
-export const keys = [
-  ['← →', 'the previous or next note'],
-  ['↑ ↓', 'the note above or below, at the same time'],
-  ['Ctrl+← →, Page Up/Down', 'the previous or next measure'],
-  ['Home End', 'the first or last note'],
-  ['Enter', 'to the note\'s text in the editor'],
-  ['Space', 'play from the chosen measure (the loop when there is one), or stop'],
-  ['L', 'loop the chosen measure'],
-  ['[ ]', 'the loop starts or ends at the chosen measure'],
-  ['X', 'no loop'],
-  ['1 to 5', 'solo the voice (again: not)'],
-  ['Shift+1 to 5', 'mute the voice (again: not)'],
-  ['+ −', 'zoom in or out'],
 ];
 
 // The roll's own colours, from the style sheet's custom properties (they
@@ -174,64 +158,13 @@ export class PianoRoll {
 
   build() {
     const doc = this.doc;
-    const root = this.page.$('roll');
-    const el = (tag, props = {}, ...children) => {
-      const e = doc.createElement(tag);
-      Object.assign(e, props);
-      e.append(...children);
-      return e;
-    };
-    const bar = el('div', { className: 'roll-bar' });
-    this.loopText = el('span', { className: 'roll-loop', id: 'roll-loop' });
-    this.loopButton = el('button', {
-      type: 'button',
-      id: 'roll-loop-selection',
-      textContent: '⟲ Loop selection',
-      title: 'Loop the measures of the text selected, or the cursor\'s measure (L in the roll: the chosen one)',
-    });
-    this.clearButton = el('button', {
-      type: 'button',
-      id: 'roll-clear-loop',
-      textContent: 'No loop',
-      title: 'Play the whole song again (X in the roll)',
-    });
+    Object.assign(this, this.page.rollFrame);
     this.loopButton.addEventListener('click', () => this.loopSelection());
     this.clearButton.addEventListener('click', () => this.page.practice.clearLoop());
-    bar.append(this.loopText, this.loopButton, this.clearButton);
-    const voices = el('span', { className: 'roll-voices', role: 'group' });
-    voices.setAttribute('aria-label', 'Voices');
-    this.voiceButtons = [];
-    for (let v = 1; v <= voiceCount; v += 1) {
-      const button = (id, text, title) => el('button', { type: 'button', id, textContent: text, title });
-      const solo = button(`solo-${v}`, 'S', `Solo voice ${v} (${v} in the roll)`);
-      const mute = button(`mute-${v}`, 'M', `Mute voice ${v} (Shift+${v} in the roll)`);
-      solo.setAttribute('aria-label', `Solo voice ${v}`);
-      mute.setAttribute('aria-label', `Mute voice ${v}`);
-      solo.addEventListener('click', () => this.page.practice.toggleSolo(v));
-      mute.addEventListener('click', () => this.page.practice.toggleMute(v));
-      const chip = el('span', { className: `voice-chip voice-${v}`, textContent: String(v) });
-      chip.setAttribute('aria-hidden', 'true');
-      voices.append(el('span', { className: 'roll-voice' }, chip, solo, mute));
-      this.voiceButtons.push({ solo, mute });
-    }
-    bar.append(voices);
-    // The keys, for whoever looks for them.
-    const list = el('dl');
-    for (const [k, what] of keys) list.append(el('dt', { textContent: k }), el('dd', { textContent: what }));
-    bar.append(el('details', { className: 'roll-help' }, el('summary', { textContent: 'Keys' }), list));
-    this.canvas = el('canvas', { id: 'roll-canvas', tabIndex: 0 });
-    this.canvas.setAttribute('role', 'application');
-    this.canvas.setAttribute('aria-roledescription', 'piano roll');
-    this.canvas.setAttribute('aria-label', 'Piano roll');
-    this.canvas.setAttribute('aria-describedby', 'roll-keys');
-    const help = el('p', { id: 'roll-keys', className: 'visually-hidden' });
-    help.textContent = `Keys: ${keys.map(([k, what]) => `${k}: ${what}`).join('; ')}.`;
-    // What the keys chose, told to a screen reader (the page's own region
-    // says only what plays).
-    this.said = el('div', { id: 'roll-said', className: 'visually-hidden' });
-    this.said.setAttribute('role', 'status');
-    this.said.setAttribute('aria-live', 'polite');
-    root.append(bar, el('div', { className: 'roll-frame' }, this.canvas), help, this.said);
+    this.voiceButtons.forEach(({ solo, mute }, i) => {
+      solo.addEventListener('click', () => this.page.practice.toggleSolo(i + 1));
+      mute.addEventListener('click', () => this.page.practice.toggleMute(i + 1));
+    });
     this.ctx = this.canvas.getContext('2d');
     // What stays while the sound runs, painted once (see frame()).
     this.layer = doc.createElement('canvas');

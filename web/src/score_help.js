@@ -207,6 +207,9 @@ export function analyzeText(text) {
 // the editor and its gutter, and the list says how many they are.
 export const listedWarnings = 100;
 
+// What each list shows: { key (its items' texts), text, warnings }.
+const shownLists = new WeakMap();
+
 // Shows the findings of `text` (the editor's text as it is) in `view` and
 // lists its first warnings in `list` (an element of the page, hidden when
 // there are none): each a button that selects the warning's text.
@@ -221,26 +224,46 @@ export function showFindings(view, list, text, findings) {
   const warnings = warningsOf(placed);
   const doc = list.ownerDocument;
   const lineOf = lineCounter(text);
-  const items = warnings.slice(0, listedWarnings).map((warning) => {
+  const listed = warnings.slice(0, listedWarnings).map((warning) => ({
+    warning,
+    label: `line ${lineOf(warning.from)}: ${findingCode(warning)}`,
+    message: ` ${findingMessage(warning)}`,
+  }));
+  const more = warnings.length - listed.length;
+  const moreText = more > 0 ? `and ${more.toLocaleString('en')} more warnings, each marked ▲ in the gutter` : null;
+  // The items' clicks read the text and the warnings shown last.
+  const key = JSON.stringify(listed.map(({ label, message }) => label + message));
+  const shown = shownLists.get(list);
+  shownLists.set(list, { key, text, warnings: listed.map(({ warning }) => warning) });
+  // Typing below the listed warnings leaves them as they read: the items
+  // stay, and only the count of the rest is told anew (a list of a hundred
+  // remade costs a layout on every key).
+  const last = list.lastElementChild;
+  if (shown !== undefined && shown.key === key && moreText !== null && last?.className === 'findings-more') {
+    if (last.textContent !== moreText) last.textContent = moreText;
+    return;
+  }
+  const items = listed.map(({ label, message }, i) => {
     const item = doc.createElement('li');
     const button = doc.createElement('button');
     button.type = 'button';
-    button.textContent = `line ${lineOf(warning.from)}: ${findingCode(warning)}`;
+    button.textContent = label;
     button.title = 'Select the warning’s text';
     button.addEventListener('click', () => {
-      if (view.state.doc.toString() === text) {
+      const { text: shownText, warnings: shownWarnings } = shownLists.get(list);
+      const warning = shownWarnings[i];
+      if (view.state.doc.toString() === shownText) {
         view.dispatch({ selection: { anchor: warning.from, head: warning.to }, scrollIntoView: true });
       }
       view.focus();
     });
-    item.append(button, ` ${findingMessage(warning)}`);
+    item.append(button, message);
     return item;
   });
-  const more = warnings.length - items.length;
-  if (more > 0) {
+  if (moreText !== null) {
     const item = doc.createElement('li');
     item.className = 'findings-more';
-    item.textContent = `and ${more.toLocaleString('en')} more warnings, each marked ▲ in the gutter`;
+    item.textContent = moreText;
     items.push(item);
   }
   list.replaceChildren(...items);
