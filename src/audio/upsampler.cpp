@@ -41,8 +41,9 @@ std::span<const float> Upsampler::add(std::span<const std::uint8_t> bytes) {
     // frame of the block is still needed as the left one of the next.
     produce((first + count - 1) * period,
             [&](std::uint64_t i) { return i < first ? before : bytes.data() + 2 * (i - first); });
-    last_[0] = bytes[2 * count - 2];
-    last_[1] = bytes[2 * count - 1];
+    const std::size_t end = 2 * static_cast<std::size_t>(count);  // an odd last byte is no frame
+    last_[0] = bytes[end - 2];
+    last_[1] = bytes[end - 1];
     inputFrames_ += count;
     return out_;
 }
