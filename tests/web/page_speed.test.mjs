@@ -68,6 +68,21 @@ test('edits made while a check would run make one check of the latest text', asy
   await page.close();
 });
 
+test('a key\'s check is shown before the page\'s next task: its marks come in the key\'s frame', async () => {
+  const page = await openPage(browser, server.url);
+  await load(page, busyHours(16));
+  const shown = await page.evaluate(async () => {
+    const { page: p, view } = window.quintoraPage;
+    view.dispatch({ changes: { from: view.state.doc.length, insert: 'x' }, userEvent: 'input.type' });
+    // Only promise callbacks run here: no task (a timer, a frame) comes between.
+    for (let i = 0; i < 50 && !p.settled(); i += 1) await null;
+    return { settled: p.settled(), message: document.getElementById('message').textContent };
+  });
+  assert.equal(shown.settled, true, 'the check of the key is shown');
+  assert.match(shown.message, /error 2/, 'with the fault the key made');
+  await page.close();
+});
+
 test('the roll keeps its notes when the engine lets a long sound\'s memory go', { timeout: 120000 }, async () => {
   const page = await openPage(browser, server.url);
   await load(page, busyHours(16));

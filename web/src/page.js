@@ -111,16 +111,18 @@ export class Page {
     this.$('download-midi').disabled = result.error !== null;
   }
 
-  // Checks the text once the keys already typed have reached the editor:
-  // keys typed while a check runs make one check of the text they leave
-  // (the latest text wins), and a later edit overtakes an earlier check.
+  // Checks the text once the edits of this task have reached the editor, and
+  // before the browser paints them: the key and its marks come in one frame
+  // (a later task would wait for that frame's layout and make one more).
+  // Edits made together make one check of the text they leave (the latest
+  // text wins), and a later edit overtakes an earlier check.
   recheck() {
     if (this.checkQueued) return;
     this.checkQueued = true;
-    setTimeout(() => {
+    queueMicrotask(() => {
       this.checkQueued = false;
       this.checkNow();
-    }, 0);
+    });
   }
 
   // The player's check of `text`, for whoever needs its map again.
