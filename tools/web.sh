@@ -13,7 +13,11 @@ jobs=${QUINTORA_JOBS:-$(nproc)}
 # wants Debian's node modules (acorn); a Node.js from elsewhere does not look
 # there by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B build-web-engine -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Built for size (-Os, also for the link's WebAssembly passes): the engine is
+# most of the page's first load, and at 11025 samples a second its speed is
+# far more than the sound needs.
+emcmake cmake -S . -B build-web-engine -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-Os -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Os >/dev/null
 cmake --build build-web-engine -j"$jobs"
 
 # The editor and the bundler, pinned by web/package-lock.json.
