@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler/compile_observer.h"
+#include "compiler/score_map.h"
 
 namespace quintora {
 
@@ -55,6 +56,10 @@ public:
     std::size_t warningsLeftOut() const { return leftOut_; }
 
     TextBytes firstLeftOut() const { return firstLeftOut_; }
+
+    // The warnings that need the whole compilation: equal notes that sound
+    // as one. Called once, with the map of the same compilation.
+    void mapBuilt(const ScoreMap& map);
 
     void partOpened(std::size_t at) override;
     void measureOpened(std::size_t at) override;

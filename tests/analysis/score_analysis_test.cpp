@@ -133,6 +133,12 @@ TEST(ScoreAnalysisTest, WarnsOfTheTrapsAtTheirTokens) {
         {"Q (1(2')13)2", 9, 4, 5},                     // groups do not nest
         {"JASF0000000F JAS0F000000F Q 0", 10, 0, 12},  // the first A is never heard
         {"=A1 Q 0", 11, 0, 3},                         // sounds as =A0
+        {"Q 0 M0Q 1", 12, 5, 7},                       // "0Q" is the label
+        {"Q 0 M5V2 1", 12, 5, 8},                      // so is "5V2"
+        {"=100 Q 0", 13, 0, 4},                        // "=10", then a note
+        {"Q 0 0 2", 14, 4, 5},                         // the second 0 is not heard
+        {"Q 2 M 2", 14, 6, 7},                         // across a bar line too
+        {"Q (0 2 0 M )1", 14, 3, 4},                   // the second pass joins the first
         // CR LF: the range is in the editor's bytes.
         {"Q 0\r\n2 =A0", 6, 7, 10},
     };
@@ -153,6 +159,55 @@ TEST(ScoreAnalysisTest, WarnsOfTheTrapsAtTheirTokens) {
             }
         }
         EXPECT_TRUE(seen) << "no W" << c.code;
+    }
+}
+
+struct WordingCase {
+    std::string text;
+    std::string message;  // the cause
+    std::string hint;     // the fix
+};
+
+// The warnings that name a cause the writer did not see, each with its fix.
+TEST(ScoreAnalysisTest, WarningsSayTheCauseThenTheFix) {
+    const std::string joined =
+        "this note is the same as the one before it and sounds as one "
+        "with it: no new note is heard here";
+    const std::string apart =
+        "to hear two notes, detach the first (0' 0) or rest between "
+        "them; to hold one, write a single longer note";
+    const std::vector<WordingCase> cases = {
+        {"Q 0 M0Q 1", "the bar label is \"0Q\"", "put a space after M0 to set the length Q"},
+        {"Q 0 M12K2# 1", "the bar label is \"12K2#\"",
+         "put a space after M12 to write the command K"},
+        {"=100 Q 0",
+         "\"=\" takes two hex digits, not beats a minute: this is =10 (1148 beats a minute) "
+         "and then a note 0",
+         "for 100 beats a minute write =A6 (100)"},
+        {"=120 Q 0",
+         "\"=\" takes two hex digits, not beats a minute: this is =12 (984 beats a minute) "
+         "and then a note 0",
+         "for 120 beats a minute write =88 (121)"},
+        {"I 5 5", joined, apart},
+    };
+    for (const WordingCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ScoreAnalysis analysis = analyzeScore(c.text);
+        ASSERT_FALSE(analysis.diagnostics.empty());
+        EXPECT_EQ(analysis.diagnostics[0].message, c.message);
+        EXPECT_EQ(analysis.diagnostics[0].hint, c.hint);
+    }
+}
+
+// What looks like those traps but is what the writer meant: a label of
+// words or a bar number, a tempo of two digits, a note held over a bar line
+// or past 255 ticks, notes that are heard apart, a note a repeat comes back to.
+TEST(ScoreAnalysisTest, NoWarningWhereTheWriterMeantIt) {
+    for (const char* text : {"Q 0 M12 1", "Q 0 M12a 1", "Q 0 MCoda 1", "Q 0 M_B 1", "=90 Q 0",
+                             "=A0 Q 0 M", "H 0 M H 0", "H. 0 M H 0", "W 0 W 0", "Q 0' 0", "Q 0 $ 0",
+                             "Q 0 I 0", "Q 0 V2 Q 0 M", "(Q 0 M )1", "Q 0 M 2"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(analyzeScore(text).diagnostics.empty());
     }
 }
 
