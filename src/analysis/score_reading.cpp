@@ -131,7 +131,8 @@ void ScoreReading::readJumped(std::size_t) {
     }
 }
 
-void ScoreReading::noteRead(std::uint8_t, std::span<const NoteEntry> entries, TextBytes text) {
+void ScoreReading::noteRead(std::uint8_t voice, std::span<const NoteEntry> entries,
+                            TextBytes text) {
     bool sounds = false;
     for (const NoteEntry& entry : entries) {
         sounds = sounds || noteClass(entry.code) != NoteClass::Rest;
@@ -154,7 +155,8 @@ void ScoreReading::noteRead(std::uint8_t, std::span<const NoteEntry> entries, Te
         warn(3, text,
              "this voice's first note has no length letter of its own: it goes on with the "
              "length the voice before it ended with",
-             "start every voice of a measure with a length letter: V2 Q");
+             "start every voice of a measure with a length letter: V" + std::to_string(voice + 1) +
+                 " " + lengthWritten());
     }
     voiceHasNote_ = true;
     partHasNotes_ = true;
@@ -218,6 +220,16 @@ std::uint8_t ScoreReading::argumentByte(TextBytes token, std::size_t index) cons
     return 0;
 }
 
+std::string ScoreReading::lengthWritten() const {
+    std::string written;
+    for (std::size_t at = lengthToken_.from; at < lengthToken_.to; ++at) {
+        if (text_[at] != '\n') {
+            written += static_cast<char>(text_[at]);
+        }
+    }
+    return written;
+}
+
 void ScoreReading::barLine() {
     voiceChosen_ = false;
     keyPending_ = false;
@@ -229,6 +241,7 @@ void ScoreReading::tokenRead(std::uint8_t first, TextBytes text, std::uint8_t vo
     }
     if (isLengthLetter(first)) {
         lengthEverSet_ = true;
+        lengthToken_ = text;
         voiceHasLength_ = true;
     } else if (first == 'V') {
         voiceChosen_ = true;

@@ -75,6 +75,8 @@ public:
 private:
     void warn(int code, TextBytes text, std::string message, std::string hint);
     void barLine();
+    // The length letter in effect as written, with its ":" and dots.
+    std::string lengthWritten() const;
     // The `index`th byte of a token's argument, line breaks skipped; 0 past it.
     std::uint8_t argumentByte(TextBytes token, std::size_t index) const;
 
@@ -94,6 +96,7 @@ private:
     std::vector<std::uint64_t> leftOutPlaces_;
 
     bool lengthEverSet_ = false;
+    TextBytes lengthToken_;  // the length letter in effect, with its ":" and dots
     bool lengthWarned_ = false;
     bool afterReference_ = false;  // since an "R", before the next part
     bool partHasNotes_ = false;    // the part being read has a note or rest

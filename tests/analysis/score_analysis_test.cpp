@@ -40,7 +40,23 @@ TEST(ScoreAnalysisTest, FaultAtItsByteWithCodeAndHint) {
         {"ZA", 3, 1, 2, "voice layouts are Z0 to Z9"},
         {"Q 0 R05", 4, 6, 7, "\"R\" replays a part written before it, by its id"},
         {"P05 Q 0 P05", 4, 10, 11, ""},
-        {"W. 0", 6, 2, 3, ""},
+        // The two notes a dotted whole note is: W + H, not W + Q.
+        {"W. 0", 6, 2, 3,
+         "a length is at most 255 ticks: W. is 288 (W + H): write two notes, W 0 H 0 (mark "
+         "the first ' to hear them apart), or W:. (224)"},
+        {"W:.. 0", 6, 4, 5,
+         "a length is at most 255 ticks: W:.. is 272 (W: + H.): write two notes, W: 0 H. 0 "
+         "(mark the first ' to hear them apart), or W:. (224)"},
+        // A waveform definition a digit short takes the next line's first
+        // byte as its last digit: the fault is there, the hint names the
+        // definition.
+        {"JASF000000F\nQ 0", 2, 12, 13,
+         "the waveform definition JASF000000F at line 1, column 1 has 8 digits of its 9: "
+         "write all nine, as in JASF0000000F"},
+        {"Q 0\n  JBR0001B40\n\nQ 0", 2, 18, 19,
+         "the waveform definition JBR0001B40 at line 2, column 3 has 7 digits of its 9: "
+         "write all nine, as in JASF0000000F"},
+        {"JASF0000000Fx", 2, 12, 13, "commands are upper case: X"},
         // At the end: a point just behind the last byte that is no line break.
         {"=6", 2, 2, 2, ""},
         {"Q 0 V\n\n", 2, 5, 5, "the score ends where \"V\" needs its digits: V2"},
@@ -176,6 +192,9 @@ TEST(ScoreAnalysisTest, WarningsSayTheCauseThenTheFix) {
     const std::string apart =
         "to hear two notes, detach the first (0' 0) or rest between "
         "them; to hold one, write a single longer note";
+    const std::string w3 =
+        "this voice's first note has no length letter of its own: it goes "
+        "on with the length the voice before it ended with";
     const std::vector<WordingCase> cases = {
         {"Q 0 M0Q 1", "the bar label is \"0Q\"", "put a space after M0 to set the length Q"},
         {"Q 0 M12K2# 1", "the bar label is \"12K2#\"",
@@ -189,6 +208,9 @@ TEST(ScoreAnalysisTest, WarningsSayTheCauseThenTheFix) {
          "and then a note 0",
          "for 120 beats a minute write =88 (121)"},
         {"I 5 5", joined, apart},
+        // The length in effect, and the voice it is missing from.
+        {"Q 0 V2 I. 1 V3 2 M", w3, "start every voice of a measure with a length letter: V3 I."},
+        {"H 0 V4 2 M", w3, "start every voice of a measure with a length letter: V4 H"},
     };
     for (const WordingCase& c : cases) {
         SCOPED_TRACE(c.text);
