@@ -11,14 +11,6 @@ int hexValue(char c) {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
-// The beats a minute of a tempo byte: a tick of t samples per unit step, a
-// beat 96 t samples of 1/11025 second.
-double beatsPerMinute(int value) {
-    int t = 215 * (value / 2) / 256;
-    t = t < 1 ? 1 : t;
-    return 60.0 * 11025.0 / (96.0 * t);
-}
-
 std::string keyText(std::string_view argument) {
     static constexpr std::array<const char*, 8> sharpKeys = {
         "C major / A minor",  "G major / E minor",  "D major / B minor",   "A major / F# minor",
@@ -69,6 +61,13 @@ std::string lengthText(char letter, std::string_view suffix) {
 }
 
 }  // namespace
+
+// A tick of t samples per unit step, a beat 96 t samples of 1/11025 second.
+double beatsPerMinute(int value) {
+    int t = 215 * (value / 2) / 256;
+    t = t < 1 ? 1 : t;
+    return 60.0 * 11025.0 / (96.0 * t);
+}
 
 std::string_view commandSummary(char command) {
     switch (command) {

@@ -11,6 +11,10 @@ namespace quintora {
 // Empty for a note, or a byte that is no command.
 std::string commandText(char command, std::string_view argument);
 
+// The beats a minute of the tempo byte `value` of "=", with the tempo unit
+// a quarter note.
+double beatsPerMinute(int value);
+
 // The one-line summary of a command letter, empty for none.
 std::string_view commandSummary(char command);
 

@@ -1,6 +1,7 @@
 #include "analysis/error_hint.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace quintora {
@@ -143,6 +144,80 @@ std::string badPartIdHint(const LookBack& before) {
            "replayed";
 }
 
+// A length letter with dots above 255 ticks (only a dotted whole note comes
+// to that): the same length as two notes, the whole and the dotted rest.
+std::string tooLongHint(const LookBack& before) {
+    int dots = 0;
+    int n = 1;
+    while (before(n) == '.') {
+        ++dots;
+        ++n;
+    }
+    const bool triplet = before(n) == ':';
+    if (triplet) {
+        ++n;
+    }
+    if (before(n) != 'W' || dots == 0) {
+        return "a length is at most 255 ticks: write W:. (224), or two notes";
+    }
+    // W is 192 ticks, W: 128; each dot adds half of what the one before added.
+    int ticks = triplet ? 128 : 192;
+    for (int dot = 0, added = 96; dot < dots; ++dot, added /= 2) {
+        ticks += added;
+    }
+    const std::string first = triplet ? "W:" : "W";
+    const std::string rest = "H" + std::string(static_cast<std::size_t>(dots - 1), '.');
+    const std::string written = first + std::string(static_cast<std::size_t>(dots), '.');
+    return "a length is at most 255 ticks: " + written + " is " + std::to_string(ticks) + " (" +
+           first + " + " + rest + "): write two notes, " + first + " 0 " + rest +
+           " 0 (mark the first ' to hear them apart), or W:. (224)";
+}
+
+// A harmonic or noise waveform definition that the fault cut short: where
+// it starts and the digits it has, or nothing when the fault is no such cut.
+std::string shortWaveHint(std::span<const std::uint8_t> text, std::size_t fault) {
+    constexpr int digitsNeeded = 9;
+    std::size_t pos = fault;
+    int digits = 0;
+    while (pos > 0) {
+        --pos;
+        if (text[pos] == '\n') {
+            continue;
+        }
+        if (isHexDigit(text[pos]) && digits < digitsNeeded) {
+            ++digits;
+            continue;
+        }
+        break;
+    }
+    // pos is at the form letter, with the waveform letter and the J before it.
+    if (digits == digitsNeeded || pos < 2 || !isOneOf(text[pos], "SR") ||
+        !isOneOf(text[pos - 1], "ABCDE") || text[pos - 2] != 'J') {
+        return {};
+    }
+    const std::size_t start = pos - 2;
+    std::size_t lineStart = start;
+    while (lineStart > 0 && text[lineStart - 1] != '\n') {
+        --lineStart;
+    }
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < start; ++at) {
+        line += text[at] == '\n' ? 1 : 0;
+    }
+    std::string written;
+    for (std::size_t at = start; at < fault && at < text.size(); ++at) {
+        if (text[at] != '\n') {
+            written += static_cast<char>(text[at]);
+        }
+    }
+    // Nothing before a J on its line is other than ASCII (a comment runs to
+    // the line's end), so its column in bytes is its column in characters.
+    return "the waveform definition " + written + " at line " + std::to_string(line) + ", column " +
+           std::to_string(start - lineStart + 1) + " has " + std::to_string(digits) +
+           " digits of its " + std::to_string(digitsNeeded) +
+           ": write all nine, as in JASF0000000F";
+}
+
 }  // namespace
 
 std::string errorHint(std::span<const std::uint8_t> text, std::size_t fault,
@@ -151,13 +226,16 @@ std::string errorHint(std::span<const std::uint8_t> text, std::size_t fault,
     const bool atEnd = fault >= text.size();
     switch (code) {
         case CompileErrorCode::BadCharacter:
+            if (std::string wave = shortWaveHint(text, fault); !wave.empty()) {
+                return wave;
+            }
             return badCharacterHint(before, atEnd ? 0 : text[fault], atEnd);
         case CompileErrorCode::BadArgument:
             return atEnd ? std::string{} : badArgumentHint(before);
         case CompileErrorCode::BadPartId:
             return badPartIdHint(LookBack{text, atEnd ? fault : fault + 1});
         case CompileErrorCode::TooLong:
-            return "a length is at most 255 ticks: write W:. (224), or two notes: W 0 Q 0";
+            return tooLongHint(before);
         case CompileErrorCode::VoiceFull:
             return "write bar lines: M ends the measure (a repeat group holds its own M)";
         case CompileErrorCode::ArenaFull:

@@ -40,6 +40,7 @@ ScoreAnalysis analyzeConverted(std::span<const std::uint8_t> scoreText, std::siz
         ScoreReading reading(scoreText, maxWarnings);
         MappedScore mapped = compileScoreWithMap(scoreText, &reading);
         analysis.map = std::move(mapped.map);
+        reading.mapBuilt(*analysis.map);
         std::vector<ScoreWarning> warnings = reading.takeWarnings();
         analysis.diagnostics.reserve(warnings.size());
         for (ScoreWarning& warning : warnings) {

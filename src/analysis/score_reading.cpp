@@ -1,6 +1,10 @@
 #include "analysis/score_reading.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/command_text.h"
 
 namespace quintora {
 
@@ -8,6 +12,33 @@ namespace {
 
 bool isLengthLetter(std::uint8_t c) {
     return c == 'W' || c == 'H' || c == 'Q' || c == 'I' || c == 'S' || c == 'T' || c == 'X';
+}
+
+bool isDecimalDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// The letters that start a command and are no note (A to G are notes).
+bool isCommandLetter(std::uint8_t c) {
+    return c != 0 && std::string_view("VWHQISTXKOUPRNYJZL").find(static_cast<char>(c)) !=
+                         std::string_view::npos;
+}
+
+// The even tempo byte whose beats a minute come nearest `bpm` (the lower of two as near).
+int nearestTempo(int bpm) {
+    int best = 2;
+    for (int value = 2; value < 256; value += 2) {
+        if (std::abs(beatsPerMinute(value) - bpm) < std::abs(beatsPerMinute(best) - bpm)) {
+            best = value;
+        }
+    }
+    return best;
+}
+
+std::string hexByte(int value) {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    return {digits[static_cast<std::size_t>(value >> 4 & 15)],
+            digits[static_cast<std::size_t>(value & 15)]};
 }
 
 bool isPartSetting(std::uint8_t c) {
@@ -42,6 +73,44 @@ void ScoreReading::warn(int code, TextBytes text, std::string message, std::stri
     }
 }
 
+void ScoreReading::mapBuilt(const ScoreMap& map) {
+    // Two equal notes in a row of one voice sound as one. That is how a note
+    // is held past 255 ticks or across a bar line (a half tied to a dotted
+    // half, a half to a half). Two of the same length, a quarter or shorter,
+    // were most likely meant as two (a melody's repeated note): held, they
+    // would be written as one note of twice the length. A note cut in two
+    // where another voice changed its accidental, or a repeat that comes
+    // back to the note it ended with, is one token, and no join.
+    constexpr std::uint16_t quarterNote = 48;
+    constexpr std::uint32_t noNote = UINT32_MAX;
+    std::array<std::uint32_t, 5> before{};
+    std::uint32_t list = UINT32_MAX;
+    const std::vector<MapNote>& notes = map.notes();
+    for (std::uint32_t n = 0; n < notes.size(); ++n) {
+        const MapNote& note = notes[n];
+        const std::uint32_t noteList = map.measures()[note.measure].frameList;
+        if (noteList != list) {
+            list = noteList;
+            before.fill(noNote);
+        }
+        const std::uint32_t last = before[note.slot];
+        before[note.slot] = n;
+        if (!note.continues || last == noNote) {
+            continue;
+        }
+        const MapNote& held = notes[last];
+        if (held.text.from.byte == note.text.from.byte || held.voice != note.voice ||
+            held.ticks != note.ticks || note.ticks > quarterNote) {
+            continue;
+        }
+        warn(14, {note.text.from.byte, note.text.to.byte},
+             "this note is the same as the one before it and sounds as one with it: no new note "
+             "is heard here",
+             "to hear two notes, detach the first (0' 0) or rest between them; to hold one, "
+             "write a single longer note");
+    }
+}
+
 void ScoreReading::partOpened(std::size_t) {}
 
 void ScoreReading::measureOpened(std::size_t) {}
@@ -62,7 +131,8 @@ void ScoreReading::readJumped(std::size_t) {
     }
 }
 
-void ScoreReading::noteRead(std::uint8_t, std::span<const NoteEntry> entries, TextBytes text) {
+void ScoreReading::noteRead(std::uint8_t voice, std::span<const NoteEntry> entries,
+                            TextBytes text) {
     bool sounds = false;
     for (const NoteEntry& entry : entries) {
         sounds = sounds || noteClass(entry.code) != NoteClass::Rest;
@@ -85,7 +155,8 @@ void ScoreReading::noteRead(std::uint8_t, std::span<const NoteEntry> entries, Te
         warn(3, text,
              "this voice's first note has no length letter of its own: it goes on with the "
              "length the voice before it ended with",
-             "start every voice of a measure with a length letter: V2 Q");
+             "start every voice of a measure with a length letter: V" + std::to_string(voice + 1) +
+                 " " + lengthWritten());
     }
     voiceHasNote_ = true;
     partHasNotes_ = true;
@@ -117,6 +188,23 @@ void ScoreReading::labelRead(TextBytes text) {
             return;
         }
     }
+    // A bar number runs into a command letter: "M0Q" meant "M0 Q". A label
+    // of words ("MCoda", "M12a") has no digit before a command letter.
+    for (std::size_t at = text.from + 1; at < text.to; ++at) {
+        const std::uint8_t c = text_[at];
+        if (isDecimalDigit(text_[at - 1]) && isCommandLetter(c)) {
+            const std::string label(text_.begin() + static_cast<std::ptrdiff_t>(text.from),
+                                    text_.begin() + static_cast<std::ptrdiff_t>(text.to));
+            const std::string number(text_.begin() + static_cast<std::ptrdiff_t>(text.from),
+                                     text_.begin() + static_cast<std::ptrdiff_t>(at));
+            const std::string letter(1, static_cast<char>(c));
+            warn(12, text, "the bar label is \"" + label + "\"",
+                 "put a space after M" + number +
+                     (isLengthLetter(c) ? " to set the length " + letter
+                                        : " to write the command " + letter));
+            return;
+        }
+    }
 }
 
 void ScoreReading::partClosed(std::uint32_t, std::size_t) {}
@@ -132,6 +220,16 @@ std::uint8_t ScoreReading::argumentByte(TextBytes token, std::size_t index) cons
     return 0;
 }
 
+std::string ScoreReading::lengthWritten() const {
+    std::string written;
+    for (std::size_t at = lengthToken_.from; at < lengthToken_.to; ++at) {
+        if (text_[at] != '\n') {
+            written += static_cast<char>(text_[at]);
+        }
+    }
+    return written;
+}
+
 void ScoreReading::barLine() {
     voiceChosen_ = false;
     keyPending_ = false;
@@ -143,6 +241,7 @@ void ScoreReading::tokenRead(std::uint8_t first, TextBytes text, std::uint8_t vo
     }
     if (isLengthLetter(first)) {
         lengthEverSet_ = true;
+        lengthToken_ = text;
         voiceHasLength_ = true;
     } else if (first == 'V') {
         voiceChosen_ = true;
@@ -185,6 +284,27 @@ void ScoreReading::tokenRead(std::uint8_t first, TextBytes text, std::uint8_t vo
              "a part setting counts for the whole part, the notes before it included: the "
              "last one written before the part ends wins",
              "start a new part for it: P, then the setting");
+    }
+    // "=100" meant as 100 beats a minute: "=10" and a note "0".
+    if (first == '=' && text.to < text_.size() && isDecimalDigit(text_[text.to]) &&
+        argumentByte(text, 0) >= '1' && argumentByte(text, 0) <= '9' &&
+        isDecimalDigit(argumentByte(text, 1))) {
+        const int bpm = (argumentByte(text, 0) - '0') * 100 + (argumentByte(text, 1) - '0') * 10 +
+                        (text_[text.to] - '0');
+        const int value = nearestTempo(bpm);
+        char heard[16];
+        std::snprintf(
+            heard, sizeof heard, "%.0f",
+            beatsPerMinute((argumentByte(text, 0) - '0') * 16 + argumentByte(text, 1) - '0'));
+        char nearest[16];
+        std::snprintf(nearest, sizeof nearest, "%.0f", beatsPerMinute(value));
+        const std::string written = std::string("=") + static_cast<char>(argumentByte(text, 0)) +
+                                    static_cast<char>(argumentByte(text, 1));
+        warn(13, {text.from, text.to + 1},
+             "\"=\" takes two hex digits, not beats a minute: this is " + written + " (" + heard +
+                 " beats a minute) and then a note " + static_cast<char>(text_[text.to]),
+             "for " + std::to_string(bpm) + " beats a minute write =" + hexByte(value) + " (" +
+                 nearest + ")");
     }
     const std::uint8_t low = first == '=' ? argumentByte(text, 1) : 0;
     if ((low >= '0' && low <= '9' && (low - '0') % 2 == 1) ||

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler/compile_observer.h"
+#include "compiler/score_map.h"
 
 namespace quintora {
 
@@ -56,6 +57,10 @@ public:
 
     TextBytes firstLeftOut() const { return firstLeftOut_; }
 
+    // The warnings that need the whole compilation: equal notes that sound
+    // as one. Called once, with the map of the same compilation.
+    void mapBuilt(const ScoreMap& map);
+
     void partOpened(std::size_t at) override;
     void measureOpened(std::size_t at) override;
     void repeatOpened(std::size_t at) override;
@@ -70,6 +75,8 @@ public:
 private:
     void warn(int code, TextBytes text, std::string message, std::string hint);
     void barLine();
+    // The length letter in effect as written, with its ":" and dots.
+    std::string lengthWritten() const;
     // The `index`th byte of a token's argument, line breaks skipped; 0 past it.
     std::uint8_t argumentByte(TextBytes token, std::size_t index) const;
 
@@ -89,6 +96,7 @@ private:
     std::vector<std::uint64_t> leftOutPlaces_;
 
     bool lengthEverSet_ = false;
+    TextBytes lengthToken_;  // the length letter in effect, with its ":" and dots
     bool lengthWarned_ = false;
     bool afterReference_ = false;  // since an "R", before the next part
     bool partHasNotes_ = false;    // the part being read has a note or rest

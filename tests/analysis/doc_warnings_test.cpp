@@ -93,7 +93,7 @@ TEST(DocWarningsTest, TheReferencesScoresWarnAsTheySay) {
     // label swallows its ")" is refused by the docs checker, so that one is
     // shown as text.
     EXPECT_EQ(shown, (std::set<std::string>{"W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9", "W10",
-                                            "W11"}));
+                                            "W11", "W12", "W13", "W14"}));
 }
 
 }  // namespace

@@ -40,7 +40,23 @@ TEST(ScoreAnalysisTest, FaultAtItsByteWithCodeAndHint) {
         {"ZA", 3, 1, 2, "voice layouts are Z0 to Z9"},
         {"Q 0 R05", 4, 6, 7, "\"R\" replays a part written before it, by its id"},
         {"P05 Q 0 P05", 4, 10, 11, ""},
-        {"W. 0", 6, 2, 3, ""},
+        // The two notes a dotted whole note is: W + H, not W + Q.
+        {"W. 0", 6, 2, 3,
+         "a length is at most 255 ticks: W. is 288 (W + H): write two notes, W 0 H 0 (mark "
+         "the first ' to hear them apart), or W:. (224)"},
+        {"W:.. 0", 6, 4, 5,
+         "a length is at most 255 ticks: W:.. is 272 (W: + H.): write two notes, W: 0 H. 0 "
+         "(mark the first ' to hear them apart), or W:. (224)"},
+        // A waveform definition a digit short takes the next line's first
+        // byte as its last digit: the fault is there, the hint names the
+        // definition.
+        {"JASF000000F\nQ 0", 2, 12, 13,
+         "the waveform definition JASF000000F at line 1, column 1 has 8 digits of its 9: "
+         "write all nine, as in JASF0000000F"},
+        {"Q 0\n  JBR0001B40\n\nQ 0", 2, 18, 19,
+         "the waveform definition JBR0001B40 at line 2, column 3 has 7 digits of its 9: "
+         "write all nine, as in JASF0000000F"},
+        {"JASF0000000Fx", 2, 12, 13, "commands are upper case: X"},
         // At the end: a point just behind the last byte that is no line break.
         {"=6", 2, 2, 2, ""},
         {"Q 0 V\n\n", 2, 5, 5, "the score ends where \"V\" needs its digits: V2"},
@@ -133,6 +149,12 @@ TEST(ScoreAnalysisTest, WarnsOfTheTrapsAtTheirTokens) {
         {"Q (1(2')13)2", 9, 4, 5},                     // groups do not nest
         {"JASF0000000F JAS0F000000F Q 0", 10, 0, 12},  // the first A is never heard
         {"=A1 Q 0", 11, 0, 3},                         // sounds as =A0
+        {"Q 0 M0Q 1", 12, 5, 7},                       // "0Q" is the label
+        {"Q 0 M5V2 1", 12, 5, 8},                      // so is "5V2"
+        {"=100 Q 0", 13, 0, 4},                        // "=10", then a note
+        {"Q 0 0 2", 14, 4, 5},                         // the second 0 is not heard
+        {"Q 2 M 2", 14, 6, 7},                         // across a bar line too
+        {"Q (0 2 0 M )1", 14, 3, 4},                   // the second pass joins the first
         // CR LF: the range is in the editor's bytes.
         {"Q 0\r\n2 =A0", 6, 7, 10},
     };
@@ -153,6 +175,61 @@ TEST(ScoreAnalysisTest, WarnsOfTheTrapsAtTheirTokens) {
             }
         }
         EXPECT_TRUE(seen) << "no W" << c.code;
+    }
+}
+
+struct WordingCase {
+    std::string text;
+    std::string message;  // the cause
+    std::string hint;     // the fix
+};
+
+// The warnings that name a cause the writer did not see, each with its fix.
+TEST(ScoreAnalysisTest, WarningsSayTheCauseThenTheFix) {
+    const std::string joined =
+        "this note is the same as the one before it and sounds as one "
+        "with it: no new note is heard here";
+    const std::string apart =
+        "to hear two notes, detach the first (0' 0) or rest between "
+        "them; to hold one, write a single longer note";
+    const std::string w3 =
+        "this voice's first note has no length letter of its own: it goes "
+        "on with the length the voice before it ended with";
+    const std::vector<WordingCase> cases = {
+        {"Q 0 M0Q 1", "the bar label is \"0Q\"", "put a space after M0 to set the length Q"},
+        {"Q 0 M12K2# 1", "the bar label is \"12K2#\"",
+         "put a space after M12 to write the command K"},
+        {"=100 Q 0",
+         "\"=\" takes two hex digits, not beats a minute: this is =10 (1148 beats a minute) "
+         "and then a note 0",
+         "for 100 beats a minute write =A6 (100)"},
+        {"=120 Q 0",
+         "\"=\" takes two hex digits, not beats a minute: this is =12 (984 beats a minute) "
+         "and then a note 0",
+         "for 120 beats a minute write =88 (121)"},
+        {"I 5 5", joined, apart},
+        // The length in effect, and the voice it is missing from.
+        {"Q 0 V2 I. 1 V3 2 M", w3, "start every voice of a measure with a length letter: V3 I."},
+        {"H 0 V4 2 M", w3, "start every voice of a measure with a length letter: V4 H"},
+    };
+    for (const WordingCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ScoreAnalysis analysis = analyzeScore(c.text);
+        ASSERT_FALSE(analysis.diagnostics.empty());
+        EXPECT_EQ(analysis.diagnostics[0].message, c.message);
+        EXPECT_EQ(analysis.diagnostics[0].hint, c.hint);
+    }
+}
+
+// What looks like those traps but is what the writer meant: a label of
+// words or a bar number, a tempo of two digits, a note held over a bar line
+// or past 255 ticks, notes that are heard apart, a note a repeat comes back to.
+TEST(ScoreAnalysisTest, NoWarningWhereTheWriterMeantIt) {
+    for (const char* text : {"Q 0 M12 1", "Q 0 M12a 1", "Q 0 MCoda 1", "Q 0 M_B 1", "=90 Q 0",
+                             "=A0 Q 0 M", "H 0 M H 0", "H. 0 M H 0", "W 0 W 0", "Q 0' 0", "Q 0 $ 0",
+                             "Q 0 I 0", "Q 0 V2 Q 0 M", "(Q 0 M )1", "Q 0 M 2"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(analyzeScore(text).diagnostics.empty());
     }
 }
 

@@ -28,8 +28,9 @@ def run(program, *args):
 
 
 def bar_label_traps(count):
-    """A score with `count` W1 warnings, one a line, at column 6."""
-    return b"".join(b"Q 0 M%d)1\n" % (i + 1) for i in range(count))
+    """A score with `count` W1 warnings, one a line, at column 6 (and no other:
+    the notes of two lines in a row differ, so that they do not join)."""
+    return b"".join(b"Q %d M%d)1\n" % (i % 2 * 2, i + 1) for i in range(count))
 
 
 class Check(e2e_support.ScoreDirTestCase):

@@ -108,7 +108,7 @@ test('a session through the protocol libraries', { timeout: 60000 }, async () =>
   assert.equal(found[0].code, 'W3');
   assert.equal(found[0].severity, protocol.DiagnosticSeverity.Warning);
   assert.deepEqual(found[0].range, { start: { line: 44, character: 7 }, end: { line: 44, character: 8 } });
-  assert.match(found[0].message, /V2 Q/);
+  assert.match(found[0].message, /V2 W/);
 
   // Hover on a command: what the tempo of line 13 means.
   const tempo = await connection.sendRequest(protocol.HoverRequest.type, {

@@ -107,9 +107,9 @@ TEST(LanguageServerTest, InitializeChoosesThePositionEncoding) {
 
 TEST(LanguageServerTest, DiagnosticOnOpenAndOnEveryChange) {
     Session session;
-    EXPECT_EQ(session.open("Q 0 2 4 M\nQ 4 2 0 M\n"), json::array());
+    EXPECT_EQ(session.open("Q 0 2 4 M\nQ 5 2 0 M\n"), json::array());
     // Full text.
-    json found = session.change({{{"text", "Q 0 2 4 M\nq 4 2 0 M\n"}}});
+    json found = session.change({{{"text", "Q 0 2 4 M\nq 5 2 0 M\n"}}});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]["code"], 2);
     EXPECT_EQ(found[0]["severity"], 1);
