@@ -269,7 +269,7 @@ test('the help opens with its button, ? and F1, holds the reference and the keys
   const body = page.locator('#help-body');
   assert.match(await body.locator('h1').first().innerText(), /score language/);
   assert.match(await body.innerText(), /Ctrl\+Space/);
-  assert.match(await body.innerText(), /W11/);
+  assert.match(await body.innerText(), /W14/);
   // Every link of the reference has its heading in the panel, none leads
   // out of the page, and the documents' comments are gone.
   const reference = await body.evaluate((element) => ({

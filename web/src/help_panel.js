@@ -10,7 +10,7 @@ import { keys as rollKeys } from './roll_frame.js';
 
 const editorHelp = [
   'A fault is underlined in red with its error, what to write instead beside it, and a red dot in the gutter; Play waits until it is mended.',
-  'A warning (W1 to W11: a score that compiles but rarely sounds as meant) is underlined with amber dots, marked ▲ in the gutter and listed beside the editor with what to write instead; it plays as written.',
+  'A warning (W1 to W14: a score that compiles but rarely sounds as meant) is underlined with amber dots, marked ▲ in the gutter and listed beside the editor with what to write instead; it plays as written.',
   'Resting the pointer on a note tells its name, pitch, length, voice, measure and when it is heard; on a command, what it does with its argument; on R and its id, the part it replays. F2 tells the same of the place at the cursor.',
   'Note names shows each note’s name behind it.',
   'Ctrl+Space offers the commands with their arguments, the degrees with their names in the key in force, and a measure of five voices.',
