@@ -267,8 +267,12 @@ export function busyHours(times = 1464) {
 }
 
 // A score of `count` warnings (W3: a voice's first note in a measure without
-// a length letter of its own), four a measure.
+// a length letter of its own), four a measure. Each voice's pitch changes from
+// a measure to the next, so that no two equal notes join into one (W14).
 export function manyWarnings(count = 8000) {
-  const lines = Array.from({ length: Math.ceil(count / 4) }, (_, i) => `Q ${i % 7} V2 -7 V3 -3 V4 +2 V5 +4 M`);
+  const lines = Array.from({ length: Math.ceil(count / 4) }, (_, i) => {
+    const up = i % 2;
+    return `Q ${i % 7} V2 -${7 - up} V3 -${3 - up} V4 +${2 + up} V5 +${4 + up} M`;
+  });
   return `/ ${count} warnings\n${lines.join('\n')}\n`;
 }
